@@ -1,0 +1,43 @@
+# Quick start:  make demo   (build, then run Gridlet on the bundled example)
+#               make test   (build, then run every test)
+BUILD     ?= build
+GENERATOR ?= Ninja
+JOBS      ?= $(shell nproc)
+WERROR    ?= OFF
+CMAKE_ARGS ?=
+
+.PHONY: all build demo cardlet test bench sanitize fuzz install clean
+
+all: build
+
+$(BUILD)/build.ninja $(BUILD)/Makefile:
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DWERROR=$(WERROR) $(CMAKE_ARGS)
+
+build: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Gridlet on a copy of the example in a scratch folder, then its result
+# table shown in UTF-8.
+demo: build
+	@scratch=$$(mktemp -d) && cp examples/function.dat "$$scratch"/ && \
+	  (cd "$$scratch" && "$(CURDIR)/$(BUILD)/gridlet/gridlet"); status=$$?; \
+	  echo; echo "function.txt:"; iconv -f CP866 -t UTF-8 "$$scratch/function.txt" | tr -d '\r'; \
+	  rm -rf "$$scratch"; exit $$status
+
+cardlet: build
+	$(BUILD)/#4/cardlet
+
+test: build
+	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+bench: CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
+bench: BUILD = build-release
+bench: build
+	$(BUILD)/bench/numbers_bench
+	bench/cardlet_bytes.sh $(BUILD)/#4/cardlet
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf build build-release build-sanitize build-fuzz
