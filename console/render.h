@@ -1,0 +1,88 @@
+// Turns the screen model into the bytes that show it on a terminal. The
+// renderer remembers what the terminal shows and sends only the difference:
+// a cursor move only where the next cell is not the one the terminal's
+// cursor stands on, attributes only when they change.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "charset.h"
+#include "screen.h"
+
+namespace console {
+
+enum class ColourMode {
+  kAnsi16,      // the 16 ANSI colours: SGR 30-37 and 90-97, 40-47
+  kTrueColour,  // the VGA palette itself: SGR 38;2 and 48;2
+  kNone,        // no colour attributes at all
+};
+
+struct TerminalTraits {
+  ColourMode colours = ColourMode::kAnsi16;
+  // Background-colour-erase: erased cells take the current background.
+  bool bce = false;
+};
+
+struct TerminalSize {
+  int rows = kRows;
+  int cols = kColumns;
+  bool operator==(const TerminalSize&) const = default;
+};
+
+struct Position {
+  int row = 0;  // 0-based
+  int col = 0;
+};
+
+// What the terminal shows in one cell, as far as we know.
+struct Shown {
+  bool known = false;
+  std::uint8_t ch = ' ';
+  int fg = 0;
+  int bg = 0;
+  bool blink = false;
+};
+
+class Renderer {
+ public:
+  Renderer(TerminalTraits traits, GlyphTable glyphs);
+
+  // The bytes of one frame: they bring the terminal from what it shows to
+  // `screen` (the part that fits in `size`, at the top-left) and leave the
+  // terminal's cursor at the screen's cursor. A new size forgets what the
+  // terminal shows. The result lives until the next call.
+  const std::string& frame(const Screen& screen, TerminalSize size);
+
+  // Where the last frame left the terminal's cursor.
+  Position cursor() const { return state_.cursor; }
+
+  // Forget the terminal's attributes after someone else reset them.
+  void forget_attributes() { state_.pen = Pen{}; }
+
+ private:
+  // The attributes the terminal draws with; kUnknown where we cannot tell.
+  struct Pen {
+    bool reset = false;  // SGR 0 sent since we last lost track
+    int fg = -1;
+    int bg = -1;
+    int blink = -1;
+  };
+  struct State {
+    TerminalSize size;
+    std::vector<Shown> front;  // the visible part of the model, row by row
+    Pen pen;
+    Position cursor;
+    bool cursor_known = false;
+    bool painted = false;  // a first frame has cleared the terminal
+  };
+  class Painter;
+
+  TerminalTraits traits_;
+  GlyphTable glyphs_;
+  State state_;
+  std::string out_;
+  std::string trial_;
+};
+
+}  // namespace console

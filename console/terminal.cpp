@@ -1,0 +1,130 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "terminfo.h"
+
+namespace console {
+
+namespace {
+
+constexpr const char* kControllingTerminal = "/dev/tty";
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+
+bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// Decimal digits of a small non-negative number, without the C library,
+// for the signal handler.
+char* put_decimal(char* at, int n) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+}  // namespace
+
+ColourMode colour_mode(const char* colorterm, const char* no_color) {
+  if (is_set(no_color)) return ColourMode::kNone;
+  if (is_set(colorterm) &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return ColourMode::kTrueColour;
+  }
+  return ColourMode::kAnsi16;
+}
+
+TerminalTraits traits_from_environment() {
+  TerminalTraits traits;
+  traits.colours = colour_mode(std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+  const char* term = std::getenv("TERM");
+  traits.bce = is_set(term) &&
+               terminal_has_bce(term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                                    std::getenv("TERMINFO_DIRS")));
+  return traits;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+std::unique_ptr<Terminal> Terminal::open_controlling() {
+  const int fd = ::open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<Terminal>(fd, traits_from_environment(),
+                                    make_glyph_table(terminal_codeset()));
+}
+
+Terminal::Terminal(int fd, TerminalTraits traits, GlyphTable glyphs)
+    : fd_(fd), renderer_(traits, std::move(glyphs)) {}
+
+Terminal::~Terminal() { ::close(fd_); }
+
+bool Terminal::is_same_device(int other) const {
+  struct stat mine {};
+  struct stat theirs {};
+  return ::isatty(other) && ::fstat(fd_, &mine) == 0 && ::fstat(other, &theirs) == 0 &&
+         mine.st_rdev == theirs.st_rdev;
+}
+
+void Terminal::silence_echo() {
+  if (::tcgetattr(fd_, &saved_) != 0) return;
+  modes_saved_ = true;
+  termios quiet = saved_;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  // TCSANOW: keys typed so far stay queued, nothing is flushed.
+  ::tcsetattr(fd_, TCSANOW, &quiet);
+}
+
+TerminalSize Terminal::size() const {
+  winsize ws{};
+  if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+    return TerminalSize{};  // a terminal that does not say: the PC screen
+  }
+  return TerminalSize{ws.ws_row, ws.ws_col};
+}
+
+void Terminal::show(const Screen& screen) {
+  write_all(fd_, renderer_.frame(screen, size()));
+  const Position at = renderer_.cursor();
+  cursor_.store(at.row * kColumns + at.col);
+}
+
+void Terminal::finish(const Screen& screen) {
+  show(screen);
+  write_all(fd_, kResetAttributes);
+  renderer_.forget_attributes();
+  if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+void Terminal::restore_from_signal() const {
+  char bytes[32];
+  char* at = bytes;
+  for (char c : kResetAttributes) *at++ = c;
+  const int cursor = cursor_.load();
+  *at++ = '\x1b';
+  *at++ = '[';
+  at = put_decimal(at, cursor / kColumns + 1);
+  *at++ = ';';
+  at = put_decimal(at, cursor % kColumns + 1);
+  *at++ = 'H';
+  write_all(fd_, std::string_view(bytes, static_cast<std::size_t>(at - bytes)));
+  if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+}
+
+}  // namespace console
