@@ -1,0 +1,384 @@
+// The text streams: opening rules, DOS text-mode translation, state flags
+// and failures of the system's reads and writes.
+#include "streams.h"
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "files.h"
+
+namespace gridlet {
+namespace {
+
+using gridlet_test::read_file;
+using gridlet_test::TempDir;
+using gridlet_test::write_file;
+
+// Everything the stream yields until its end, taking each character.
+std::string drain(InStream& in) {
+  std::string got;
+  for (int c = in.peek(); c >= 0; c = in.peek()) {
+    got.push_back(static_cast<char>(c));
+    in.take();
+  }
+  return got;
+}
+
+std::string read_through_instream(const std::string& bytes) {
+  TempDir dir;
+  write_file(dir.file("in"), bytes);
+  InStream in;
+  in.open(dir.file("in").c_str());
+  EXPECT_TRUE(in.good());
+  return drain(in);
+}
+
+// ---- Input: opening ---------------------------------------------------
+
+TEST(InStreamOpen, RegularFileOpensGood) {
+  TempDir dir;
+  write_file(dir.file("data"), "x");
+  InStream in;
+  in.open(dir.file("data").c_str());
+  EXPECT_TRUE(in.is_open());
+  EXPECT_TRUE(in.good());
+  EXPECT_FALSE(in.io_error());
+}
+
+TEST(InStreamOpen, RefusedFilesFailWithNoFileAttached) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+  // A FIFO with no writer: a blocking open would never return.
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  for (const char* name : {"missing", "folder", "fifo"}) {
+    SCOPED_TRACE(name);
+    InStream in;
+    in.open(dir.file(name).c_str());
+    EXPECT_FALSE(in.is_open());
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(in.rdstate(), failbit | badbit);
+    EXPECT_EQ(in.peek(), -1);
+  }
+}
+
+TEST(InStreamOpen, UnreadableFileFails) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  TempDir dir;
+  write_file(dir.file("data"), "x");
+  ASSERT_EQ(::chmod(dir.file("data").c_str(), 0200), 0);
+  InStream in;
+  in.open(dir.file("data").c_str());
+  EXPECT_FALSE(in.is_open());
+  EXPECT_EQ(in.rdstate(), failbit | badbit);
+}
+
+TEST(InStreamOpen, CloseDetachesAndClearsState) {
+  TempDir dir;
+  write_file(dir.file("data"), "");
+  InStream in;
+  in.open(dir.file("data").c_str());
+  in.setstate(eofbit | failbit);
+  in.close();
+  EXPECT_FALSE(in.is_open());
+  EXPECT_TRUE(in.good());
+  in.close();  // nothing attached: nothing happens
+  EXPECT_TRUE(in.good());
+}
+
+// ---- Input: text mode -------------------------------------------------
+
+TEST(InStreamText, CarriageReturnsDroppedAndCtrlZEndsTheFile) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"plain", "ab\ncd", "ab\ncd"},
+      {"CR LF", "ab\r\ncd\r\n", "ab\ncd\n"},
+      {"CR inside a line", "a\rb\r\r\rc", "abc"},
+      {"Ctrl-Z first", "\x1A" "abc", ""},
+      {"Ctrl-Z in the middle", "ab\x1A" "cd\n", "ab"},
+      {"CR then Ctrl-Z", "ab\r\x1A\r\n", "ab"},
+      {"NUL and 0xFF are characters", std::string("a\0\xFF", 3), std::string("a\0\xFF", 3)},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read_through_instream(c.file), c.read);
+  }
+}
+
+TEST(InStreamText, TranslationHoldsAcrossBufferRefills) {
+  // CR LF pairs and a Ctrl-Z fall on every offset of the buffer.
+  std::string file;
+  std::string expected;
+  while (file.size() < 3 * kStreamBuffer) {
+    file += "xy\r\n";
+    expected += "xy\n";
+  }
+  file += "tail\x1A" "never";
+  expected += "tail";
+  EXPECT_EQ(read_through_instream(file), expected);
+}
+
+TEST(InStreamText, PeekDoesNotTakeNorSetFlags) {
+  TempDir dir;
+  write_file(dir.file("data"), "\rq");
+  InStream in;
+  in.open(dir.file("data").c_str());
+  EXPECT_EQ(in.peek(), 'q');
+  EXPECT_EQ(in.peek(), 'q');
+  in.take();
+  EXPECT_EQ(in.peek(), -1);
+  EXPECT_EQ(in.peek(), -1);
+  EXPECT_TRUE(in.good());
+}
+
+TEST(InStreamText, RefusedReadEndsTheFileAndIsRemembered) {
+  // The first page of a process's own memory is never mapped: reading it
+  // fails with EIO.
+  InStream in;
+  in.open("/proc/self/mem");
+  ASSERT_TRUE(in.is_open());
+  EXPECT_EQ(in.peek(), -1);
+  EXPECT_TRUE(in.io_error());
+  EXPECT_TRUE(in.good());  // flags are the readers' business
+  in.close();
+  EXPECT_TRUE(in.io_error());
+}
+
+// ---- Output -----------------------------------------------------------
+
+TEST(OutStreamOpen, CreatesWithOrdinaryPermissionLessUmask) {
+  TempDir dir;
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+    SCOPED_TRACE(mask);
+    const std::string path = dir.file("out" + std::to_string(mask));
+    const mode_t old = ::umask(mask);
+    OutStream out;
+    out.open(path.c_str());
+    ::umask(old);
+    ASSERT_TRUE(out.good());
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  }
+}
+
+TEST(OutStreamOpen, CutsAnExistingLongerFile) {
+  TempDir dir;
+  write_file(dir.file("out"), std::string(1000, 'z'));
+  OutStream out;
+  out.open(dir.file("out").c_str());
+  EXPECT_EQ(read_file(dir.file("out")), "");  // cut at the open itself
+  out << "new";
+  out.close();
+  EXPECT_EQ(read_file(dir.file("out")), "new");
+  EXPECT_FALSE(out.io_error());
+}
+
+TEST(OutStreamOpen, DirectoryRefusesIt) {
+  TempDir dir;
+  OutStream out;
+  out.open(dir.file("").c_str());
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(out.rdstate(), failbit | badbit);
+  out << "skipped" << 'x';
+  out.end_line();
+  out.close();
+  EXPECT_FALSE(out.io_error());
+}
+
+TEST(OutStreamOpen, ReadOnlyFileRefusesItAndKeepsItsText) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  TempDir dir;
+  write_file(dir.file("out"), "kept");
+  ASSERT_EQ(::chmod(dir.file("out").c_str(), 0444), 0);
+  OutStream out;
+  out.open(dir.file("out").c_str());
+  EXPECT_TRUE(out.fail());
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(read_file(dir.file("out")), "kept");
+}
+
+TEST(OutStreamText, LineFeedsBecomeCrLfAndOtherBytesStand) {
+  TempDir dir;
+  OutStream out;
+  out.open(dir.file("out").c_str());
+  out << "a\nb" << '\n' << '\r' << static_cast<char>(0xBA) << "\xCD\xFF";
+  out.end_line();
+  out.close();
+  EXPECT_EQ(read_file(dir.file("out")), "a\r\nb\r\n\r\xBA\xCD\xFF\r\n");
+}
+
+TEST(OutStreamText, EndLineHandsTheTextToTheFile) {
+  TempDir dir;
+  OutStream out;
+  out.open(dir.file("out").c_str());
+  out << "held";
+  EXPECT_EQ(read_file(dir.file("out")), "");
+  out.end_line();
+  EXPECT_EQ(read_file(dir.file("out")), "held\r\n");
+}
+
+TEST(OutStreamText, LongTextPassesThroughTheBuffer) {
+  TempDir dir;
+  std::string text;
+  std::string expected;
+  for (int i = 0; text.size() < 3 * kStreamBuffer; ++i) {
+    text += std::to_string(i) + "\n";
+    expected += std::to_string(i) + "\r\n";
+  }
+  OutStream out;
+  out.open(dir.file("out").c_str());
+  out << text.c_str();
+  out.close();
+  EXPECT_EQ(read_file(dir.file("out")), expected);
+}
+
+TEST(OutStreamText, DestructionWritesOutAndCloses) {
+  TempDir dir;
+  {
+    OutStream out;
+    out.open(dir.file("out").c_str());
+    out << "unflushed\n";
+  }
+  EXPECT_EQ(read_file(dir.file("out")), "unflushed\r\n");
+}
+
+TEST(OutStreamField, NumberLeftAlignedInTheWidthForThatNumberOnly) {
+  struct Case {
+    float value;
+    const char* field;
+  };
+  const Case cases[] = {
+      {0.0f, "0e+00     "},
+      {-0.0f, "0e+00     "},
+      {1.0f, "1e+00     "},
+      {1.5f, "1.5e+00   "},
+      {-2.25f, "-2.25e+00 "},
+      {0.1f, "1e-01     "},
+      {0.25f, "2.5e-01   "},
+      {-0.001f, "-1e-03    "},
+      {15.0f, "1.5e+01   "},
+      {12345.678f, "1.2346e+04"},
+      {123456.0f, "1.2346e+05"},
+      {99999.5f, "1e+05     "},
+      {9.99995f, "1e+01     "},
+      {0.99999994f, "1e+00     "},
+      {0.00001f, "1e-05     "},
+      {1.0f / 3.0f, "3.3333e-01"},
+      {2.0f / 3.0f, "6.6667e-01"},
+      {-1.23456f, "-1.2346e+00"},
+      {3.4028235e38f, "3.4028e+38"},
+      {-3.4028235e38f, "-3.4028e+38"},
+      {1.4e-45f, "1.4013e-45"},
+      {1.03125f, "1.0313e+00"},
+      {65098.5f, "6.5098e+04"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    OutStream out;
+    out.open(dir.file("out").c_str());
+    out.width(10);
+    out << c.value << '|' << c.value;  // the second number has no fill
+    out.close();
+    const std::string text = std::string(c.field);
+    const std::size_t end = text.find(' ');
+    EXPECT_EQ(read_file(dir.file("out")), text + "|" + text.substr(0, end));
+  }
+}
+
+TEST(OutStreamFailure, FullDeviceFailsTheStreamAndIsRemembered) {
+  OutStream out;
+  out.open("/dev/full");
+  ASSERT_TRUE(out.good());
+  out << "abc";
+  EXPECT_TRUE(out.good());  // still only buffered
+  out.end_line();
+  EXPECT_TRUE(out.fail());
+  EXPECT_EQ(out.rdstate(), failbit | badbit);
+  EXPECT_TRUE(out.io_error());
+  out << "more";
+  out.end_line();
+  out.close();
+  EXPECT_FALSE(out.is_open());
+  EXPECT_TRUE(out.io_error());
+}
+
+// Lowers the file size limit for one test; a write past it fails with
+// EFBIG instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    struct rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { lift(); }
+  void lift() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  struct rlimit old_;
+  void (*old_handler_)(int);
+};
+
+TEST(OutStreamFailure, FileKeepsWhatReachedItAndLaterWritesAreSkipped) {
+  TempDir dir;
+  OutStream out;
+  out.open(dir.file("out").c_str());
+  FileSizeLimit limit(10);
+  out << "12345678";
+  out.end_line();  // 10 bytes: fits exactly
+  EXPECT_TRUE(out.good());
+  out << "abcdef";
+  out.end_line();  // nothing more fits
+  EXPECT_TRUE(out.fail());
+  limit.lift();
+  out << "after";
+  out.end_line();
+  out.close();
+  EXPECT_TRUE(out.io_error());
+  EXPECT_EQ(read_file(dir.file("out")), "12345678\r\n");
+}
+
+TEST(OutStreamFailure, PartialWriteKeepsItsPart) {
+  TempDir dir;
+  OutStream out;
+  out.open(dir.file("out").c_str());
+  FileSizeLimit limit(4);
+  out << "abcdefgh";
+  out.end_line();
+  limit.lift();
+  out << "ij";
+  out.close();
+  EXPECT_TRUE(out.io_error());
+  EXPECT_EQ(read_file(dir.file("out")), "abcd");
+}
+
+TEST(OutStreamFailure, ReopenStartsAFreshRecord) {
+  TempDir dir;
+  OutStream out;
+  out.open("/dev/full");
+  out.end_line();
+  out.close();
+  ASSERT_TRUE(out.io_error());
+  out.open(dir.file("out").c_str());
+  EXPECT_TRUE(out.good());
+  EXPECT_FALSE(out.io_error());
+}
+
+}  // namespace
+}  // namespace gridlet
