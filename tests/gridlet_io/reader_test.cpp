@@ -324,7 +324,8 @@ TEST(Enter, FileEdgeCases) {
 }
 
 TEST(Enter, NulInAHeaderLineIsStoredAndWrittenUpToIt) {
-  const Entered e = run_enter(std::string("ab\0cd\nh2\nh3\nh4\nh5\nh6\n1", 24));
+  const char data[] = "ab\0cd\nh2\nh3\nh4\nh5\nh6\n1";
+  const Entered e = run_enter(std::string(data, sizeof data - 1));
   EXPECT_EQ(std::string(header[0], 6), std::string("ab\0cd\0", 6));
   EXPECT_EQ(e.heading, "ab\r\nh2\r\nh3\r\nh4\r\n");
   EXPECT_EQ(e.a[0][0], 1.0f);
