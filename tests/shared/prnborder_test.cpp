@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Box{kSuccess, 2, 12, 68},                // L = 53
                       Box{std::string(74, 'x'), 4, 1, 78},     // k = 0
                       Box{std::string(75, 'y'), 2, 1, 79},     // k = 0, widest
-                      Box{"same colour", 7, 32, 46},           // u = 7
-                      Box{"blink bit", 128 + 4, 32, 44}));     // colour & 15 shows
+                      Box{"same colour", 7, 33, 47},           // u = 7
+                      Box{"blink bit", 128 + 4, 34, 46}));     // colour & 15 shows
 
 TEST(FramedMessageScroll, ABoxFromTheLastRowsScrollsTheScreenUp) {
   RecordingConsole rec;
@@ -104,10 +104,11 @@ TEST(FramedMessageScroll, ABoxFromTheLastRowsScrollsTheScreenUp) {
   EXPECT_EQ(screen().at(23, 15).ch, kBottomLeft);
   EXPECT_EQ(screen().row(), console::kRows - 1);
   EXPECT_EQ(screen().col(), 0);
-  // Two rows scrolled away: the marker on row 1 is gone, nothing below the box.
+  // Two rows scrolled away: the marker on row 1 is gone. The row that came
+  // in under the box is blank in the colours current when it scrolled in.
   for (int col = 0; col < console::kColumns; ++col) {
     EXPECT_EQ(screen().at(0, col).ch, ' ');
-    EXPECT_EQ(screen().at(24, col), (console::Cell{' ', 7, 0, false}));
+    EXPECT_EQ(screen().at(24, col), (console::Cell{' ', 4, 0, false}));
   }
 }
 
