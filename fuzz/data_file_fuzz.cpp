@@ -1,0 +1,205 @@
+// Any bytes as a data file, through enter and p to the result file, which
+// must always be the fourteen-line table. The header lines and the cells
+// are also checked against a plain model of the reading rules over the
+// file's text held in memory.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "enter.h"
+#include "globals.h"
+#include "number_read.h"
+#include "number_text.h"
+#include "table.h"
+
+namespace {
+
+using namespace gridlet;
+
+constexpr std::size_t kResultLines = 14;
+constexpr std::size_t kFieldWidth = 10;
+constexpr unsigned char kFrame = 0xBA;
+constexpr unsigned char kSeparator = 0xB3;
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+void check(bool ok, const char* what) {
+  if (!ok) broken(what);
+}
+
+// A file in memory with a path that the streams can open.
+struct MemoryFile {
+  int fd;
+  std::string path;
+  explicit MemoryFile(const char* name) : fd(::memfd_create(name, MFD_CLOEXEC)) {
+    if (fd < 0) broken("memfd_create");
+    path = "/proc/self/fd/" + std::to_string(fd);
+  }
+  void replace(const std::uint8_t* data, std::size_t size) {
+    check(::ftruncate(fd, 0) == 0, "ftruncate");
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+      check(put > 0, "pwrite");
+      done += static_cast<std::size_t>(put);
+    }
+  }
+  std::string contents() const {
+    std::string text;
+    char chunk[4096];
+    for (off_t at = 0;;) {
+      const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+      check(got >= 0, "pread");
+      if (got == 0) return text;
+      text.append(chunk, static_cast<std::size_t>(got));
+      at += got;
+    }
+  }
+};
+
+// The file as the reader sees it: CR bytes gone, ended by a Ctrl-Z.
+std::string text_of(const std::uint8_t* data, std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size && data[i] != 0x1A; ++i)
+    if (data[i] != 0x0D) text.push_back(static_cast<char>(data[i]));
+  return text;
+}
+
+// The reading rules over the text in memory.
+struct Model {
+  std::string header[kHeaderLines];
+  float a[m][n] = {};
+
+  explicit Model(std::string_view text) {
+    std::size_t at = 0;
+    bool stopped = false;  // any flag set
+    for (std::string& line : header) {
+      if (stopped) continue;
+      bool ended = false;
+      while (line.size() < kLineCapacity - 1) {
+        if (at == text.size()) {
+          ended = true;
+          break;
+        }
+        const char c = text[at++];
+        if (c == '\n') break;
+        line.push_back(c);
+      }
+      stopped = ended;
+    }
+    for (auto& row : a)
+      for (float& cell : row) {
+        if (stopped) return;
+        std::size_t consumed = 0;
+        const ReadStatus status = read_number(text.substr(at), cell, consumed);
+        at += consumed;
+        stopped = status != ReadStatus::stored;
+      }
+  }
+};
+
+// The text of a C string array up to its terminator.
+std::string_view stored_line(const char* line) { return {line, ::strnlen(line, kLineCapacity)}; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// [-]d(.d{1,4})?e[+-]dd, with no trailing zero after the point.
+bool is_number_text(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i >= t.size() || !is_digit(t[i++])) return false;
+  if (i < t.size() && t[i] == '.') {
+    const std::size_t first = ++i;
+    while (i < t.size() && is_digit(t[i])) ++i;
+    const std::size_t digits = i - first;
+    if (digits < 1 || digits > 4 || t[i - 1] == '0') return false;
+  }
+  return t.size() - i == 4 && t[i] == 'e' && (t[i + 1] == '+' || t[i + 1] == '-') &&
+         is_digit(t[i + 2]) && is_digit(t[i + 3]);
+}
+
+void check_row(std::string_view line, const float* row) {
+  check(line.size() >= 3 && static_cast<unsigned char>(line.front()) == kFrame, "row starts with the frame");
+  check(line.substr(line.size() - 3) == "\xBA\r\n", "row ends with the frame and CR LF");
+  std::string_view rest = line.substr(1, line.size() - 4);
+  for (int j = 0; j < n; ++j) {
+    std::size_t end = rest.size();
+    if (j < n - 1) {
+      end = rest.find(static_cast<char>(kSeparator));
+      check(end != std::string_view::npos, "five separators");
+    }
+    const std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(j < n - 1 ? end + 1 : end);
+    const std::size_t text_end = field.find(' ');
+    const std::string_view text = field.substr(0, text_end);
+    check(is_number_text(text), "number text form");
+    check(text_end == std::string_view::npos ? field.size() >= kFieldWidth : field.size() == kFieldWidth,
+          "field padded to its width");
+    check(field.find_first_not_of(' ', text.size()) == std::string_view::npos, "only spaces after the number");
+    // The text is the cell to five significant digits.
+    float back = 0;
+    std::size_t consumed = 0;
+    check(read_number(text, back, consumed) == ReadStatus::stored && consumed == text.size(), "text reads back");
+    const double v = row[j];
+    check(std::fabs(back - v) <= 5.0001e-5 * std::fabs(v) + 1.5e-45, "text close to the cell");
+  }
+}
+
+void check_result(const std::string& file, float a[][n]) {
+  std::string_view lines[kResultLines];
+  std::size_t count = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\r') check(i + 1 < file.size() && file[i + 1] == '\n', "CR only before LF");
+    if (file[i] != '\n') continue;
+    check(i > 0 && file[i - 1] == '\r', "LF only after CR");
+    check(count < kResultLines, "at most fourteen lines");
+    lines[count++] = std::string_view(file).substr(start, i + 1 - start);
+    start = i + 1;
+  }
+  check(count == kResultLines && start == file.size(), "fourteen lines, the last ending the file");
+  for (int k = 0; k < 4; ++k)
+    check(lines[k].substr(0, lines[k].size() - 2) == stored_line(header[k]), "heading line");
+  for (int i = 0; i < m; ++i) {
+    check_row(lines[4 + 2 * i], a[i]);
+    const std::string_view after = lines[5 + 2 * i];
+    check(after.substr(0, after.size() - 2) == stored_line(header[i < m - 1 ? 4 : 5]), "separator or closing line");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static MemoryFile in("function.dat");
+  static MemoryFile out("function.txt");
+  in.replace(data, size);
+
+  fin.open(in.path.c_str());
+  fout.open(out.path.c_str());
+  check(fin.good() && fout.good(), "both files open");
+  float a[m][n] = {};
+  enter(a);
+  check(!fin.is_open(), "enter closes fin");
+  p(a);
+  fout.close();
+  check(!fin.io_error() && !fout.io_error(), "no system failure");
+
+  const Model model(text_of(data, size));
+  for (int k = 0; k < kHeaderLines; ++k)
+    check(std::memcmp(header[k], model.header[k].c_str(), model.header[k].size() + 1) == 0,
+          "header line as the model reads it");
+  check(std::memcmp(a, model.a, sizeof a) == 0, "cells as the model reads them");
+  for (const auto& row : a)
+    for (float cell : row) check(std::isfinite(cell), "only finite cells");
+
+  check_result(out.contents(), a);
+  return 0;
+}
