@@ -1,0 +1,81 @@
+#include "number_read.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+namespace gridlet {
+
+namespace number_read_detail {
+
+namespace {
+
+// Decimal exponents whose power of ten is built as it stands; outside them
+// the value overflows (above) or is first brought up by 10^2466 (below).
+constexpr std::int32_t kLargestExponent = 4932;
+constexpr std::int32_t kSmallestExponent = -4931;
+constexpr std::int32_t kPrescaleExponent = 2466;
+
+constexpr extended kInfinity = std::numeric_limits<extended>::infinity();
+
+extended power_of_ten(std::int32_t k) {
+  const auto u = static_cast<unsigned>(k);
+  return u < kReadPowers ? kReadPowerTable[u] : read_power_of_ten(u);
+}
+
+// x × 10^e for kSmallestExponent <= e <= kLargestExponent.
+extended scaled(extended x, std::int32_t e) {
+  if (e > 0) return x * power_of_ten(e);
+  if (e < 0) return x / power_of_ten(-e);
+  return x;
+}
+
+extended value_of(extended x, std::int32_t e) {
+  // A zero mantissa is 0 whatever the exponent: only a non-zero one can
+  // overflow.
+  if (x == 0) return 0;
+  if (e > kLargestExponent) return kInfinity;
+  if (e >= kSmallestExponent) return scaled(x, e);
+  x = x / kTenTo2466;
+  e += kPrescaleExponent;
+  if (e < kSmallestExponent) return 0;
+  return scaled(x, e);
+}
+
+}  // namespace
+
+float single_value(extended x, std::int32_t e, bool negative) {
+  extended value = value_of(x, e);
+  if (negative) value = -value;
+  // Everything above the largest float, however far, is stored as the
+  // largest float; the comparison also keeps the conversion in range.
+  if (std::fabs(value) > FLT_MAX) return negative ? -FLT_MAX : FLT_MAX;
+  return static_cast<float>(value);
+}
+
+}  // namespace number_read_detail
+
+namespace {
+
+class MemorySource {
+ public:
+  explicit MemorySource(std::string_view text) : text_(text) {}
+  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  void take() { ++pos_; }
+  std::size_t consumed() const { return pos_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+ReadStatus read_number(std::string_view text, float& cell, std::size_t& consumed) {
+  MemorySource in(text);
+  const ReadStatus status = read_number(in, cell);
+  consumed = in.consumed();
+  return status;
+}
+
+}  // namespace gridlet

@@ -1,0 +1,152 @@
+// The number read of the data file: an optional sign, digits with at most
+// one point, an optional exponent, turned into a single-precision value in
+// extended arithmetic. A pure function over a source of bytes, so the
+// stream, the tests and the benchmark feed it alike.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "extended.h"
+
+namespace gridlet {
+
+// failed: the stream takes failbit; failed_at_end: failbit and eofbit.
+enum class ReadStatus { stored, failed, failed_at_end };
+
+namespace number_read_detail {
+
+// Exponent digits stop counting once X reaches this; the decimal exponent
+// is then held within the clamp, whatever the length of the exponent.
+constexpr std::int32_t kExponentDigitsStop = 49320;
+constexpr std::int32_t kExponentClamp = 493200;
+
+// Brings a decimal exponent below -4931 up by 2466: the extended value
+// nearest 10^2466.
+constexpr extended kTenTo2466 = 0xE.AB388127BCCAFF7p+8188L;
+
+// The decimal exponent of the mantissa stops moving at this bound, so that
+// no number of digits can overflow it. Past the bound the value is 0 or
+// beyond the extended range whatever the exponent part adds (it adds at
+// most kExponentClamp), so the saturation never changes what is stored.
+constexpr std::int32_t kMantissaExponentLimit = std::int32_t{1} << 30;
+
+constexpr std::int32_t raised(std::int32_t e) { return e < kMantissaExponentLimit ? e + 1 : e; }
+constexpr std::int32_t lowered(std::int32_t e) { return e > -kMantissaExponentLimit ? e - 1 : e; }
+
+// x × 10^e with the exponent part still to come.
+struct Mantissa {
+  extended x = 0;
+  std::int32_t e = 0;
+  // Set once another digit would overflow the extended range; from then
+  // on digits leave x alone.
+  bool full = false;
+
+  // Returns false, leaving x alone, when the digit would overflow x.
+  bool accumulate(int digit) {
+    if (full) return false;
+    const extended next = x * 10 + digit;
+    if (next > kExtendedMax) {
+      full = true;
+      return false;
+    }
+    x = next;
+    return true;
+  }
+  void integer_digit(int digit) {
+    if (!accumulate(digit)) e = raised(e);
+  }
+  void fraction_digit(int digit) {
+    if (accumulate(digit)) e = lowered(e);
+  }
+  void apply_exponent(bool negative, std::int32_t magnitude) {
+    e = negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
+  }
+
+  static constexpr extended kExtendedMax = std::numeric_limits<extended>::max();
+};
+
+// x × 10^e in extended arithmetic, negated when negative, stored as a
+// single-precision value (the largest finite one, signed, when beyond the
+// single range).
+float single_value(extended x, std::int32_t e, bool negative);
+
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr ReadStatus stopped_by(int c) { return c < 0 ? ReadStatus::failed_at_end : ReadStatus::failed; }
+
+}  // namespace number_read_detail
+
+// Source: int peek() gives the next byte, 0 to 255, or -1 at the end of the
+// file; void take() consumes it. Skips white space, then reads one number.
+// The byte that stops the number is looked at, never taken. On stored the
+// cell is set; on a failure it keeps its value, and what was consumed
+// before the failure stays consumed.
+template <class Source>
+ReadStatus read_number(Source& in, float& cell) {
+  using namespace number_read_detail;
+  int c = in.peek();
+  while (is_space(c)) {
+    in.take();
+    c = in.peek();
+  }
+  if (c < 0) return ReadStatus::failed_at_end;
+
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    in.take();
+    c = in.peek();
+  }
+
+  Mantissa mantissa;
+  bool any_digit = false;
+  while (is_digit(c)) {
+    mantissa.integer_digit(c - '0');
+    any_digit = true;
+    in.take();
+    c = in.peek();
+  }
+  if (c == '.') {
+    in.take();
+    c = in.peek();
+    while (is_digit(c)) {
+      mantissa.fraction_digit(c - '0');
+      any_digit = true;
+      in.take();
+      c = in.peek();
+    }
+  }
+  if (!any_digit) return stopped_by(c);
+
+  if (c == 'e' || c == 'E') {
+    in.take();
+    c = in.peek();
+    bool negative_exponent = false;
+    if (c == '+' || c == '-') {
+      negative_exponent = c == '-';
+      in.take();
+      c = in.peek();
+    }
+    if (!is_digit(c)) return stopped_by(c);
+    std::int32_t magnitude = 0;
+    while (is_digit(c)) {
+      if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (c - '0');
+      in.take();
+      c = in.peek();
+    }
+    mantissa.apply_exponent(negative_exponent, magnitude);
+  }
+
+  cell = single_value(mantissa.x, mantissa.e, negative);
+  return ReadStatus::stored;
+}
+
+// The same over memory, where the end of text is the end of the file;
+// consumed receives the number of bytes taken.
+ReadStatus read_number(std::string_view text, float& cell, std::size_t& consumed);
+
+}  // namespace gridlet
