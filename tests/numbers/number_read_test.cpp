@@ -1,0 +1,278 @@
+#include "number_read.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gridlet::ReadStatus;
+
+constexpr float kUntouched = 42.0f;
+
+struct Read {
+  ReadStatus status;
+  float cell;
+  std::size_t consumed;
+};
+
+Read read(std::string_view text) {
+  Read r{ReadStatus::failed, kUntouched, 0};
+  r.status = gridlet::read_number(text, r.cell, r.consumed);
+  return r;
+}
+
+std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+std::string show(ReadStatus s) {
+  switch (s) {
+    case ReadStatus::stored: return "stored";
+    case ReadStatus::failed: return "failed";
+    case ReadStatus::failed_at_end: return "failed_at_end";
+  }
+  return "?";
+}
+
+struct ReadCase {
+  std::string text;
+  ReadStatus status;
+  float value;  // the cell afterwards: kUntouched when nothing is stored
+  std::size_t consumed;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class NumberReadTable : public ::testing::TestWithParam<ReadCase> {};
+
+// Compared bit for bit, so that -0 and 0 differ.
+TEST_P(NumberReadTable, StoresAndConsumes) {
+  const ReadCase& c = GetParam();
+  const Read r = read(c.text);
+  EXPECT_EQ(show(r.status), show(c.status));
+  EXPECT_EQ(bits(r.cell), bits(c.value)) << std::hexfloat << r.cell << " vs " << c.value;
+  EXPECT_EQ(r.consumed, c.consumed);
+}
+
+constexpr auto S = ReadStatus::stored;
+constexpr auto F = ReadStatus::failed;
+constexpr auto FE = ReadStatus::failed_at_end;
+
+// Each text as the data file would have it where a number is expected,
+// followed by a space.
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NumberReadTable,
+    ::testing::Values(
+        ReadCase{"12 ", S, 12.0f, 2}, ReadCase{"-3.25 ", S, -3.25f, 5}, ReadCase{"+5 ", S, 5.0f, 2},
+        ReadCase{".5 ", S, 0.5f, 2}, ReadCase{"5. ", S, 5.0f, 2}, ReadCase{"1e3 ", S, 1000.0f, 3},
+        ReadCase{"1E3 ", S, 1000.0f, 3}, ReadCase{"1e+3 ", S, 1000.0f, 4},
+        ReadCase{"2.5e-3 ", S, 0.0025f, 6}, ReadCase{"1e40 ", S, FLT_MAX, 4},
+        ReadCase{"-1e40 ", S, -FLT_MAX, 5}, ReadCase{"1e-40 ", S, 1e-40f, 5},
+        ReadCase{"1e-50 ", S, 0.0f, 5}, ReadCase{"1e ", F, kUntouched, 2},
+        ReadCase{"1e+ ", F, kUntouched, 3}, ReadCase{"1E- ", F, kUntouched, 3},
+        ReadCase{". ", F, kUntouched, 1}, ReadCase{"+ ", F, kUntouched, 1},
+        ReadCase{"- ", F, kUntouched, 1}, ReadCase{"abc ", F, kUntouched, 0},
+        ReadCase{"nan ", F, kUntouched, 0}, ReadCase{"inf ", F, kUntouched, 0},
+        ReadCase{"1,5 ", S, 1.0f, 1}, ReadCase{",5 ", F, kUntouched, 0},
+        ReadCase{"1-2 ", S, 1.0f, 1}, ReadCase{"1.5.5 ", S, 1.5f, 3},
+        ReadCase{"2e3.5 ", S, 2000.0f, 3}));
+
+INSTANTIATE_TEST_SUITE_P(
+    WhiteSpaceAndEnd, NumberReadTable,
+    ::testing::Values(
+        ReadCase{"\t\n\v\f\r 7 ", S, 7.0f, 7}, ReadCase{"7", S, 7.0f, 1}, ReadCase{"", FE, kUntouched, 0},
+        ReadCase{" \n\t", FE, kUntouched, 3}, ReadCase{"-", FE, kUntouched, 1},
+        ReadCase{".", FE, kUntouched, 1}, ReadCase{"1e", FE, kUntouched, 2},
+        ReadCase{"1e-", FE, kUntouched, 3}, ReadCase{"2.5e-3", S, 0.0025f, 6},
+        ReadCase{std::string("\0 1", 3), F, kUntouched, 0}, ReadCase{"\xFF" "1", F, kUntouched, 0},
+        ReadCase{" \xFF", F, kUntouched, 1}, ReadCase{"--1", F, kUntouched, 1},
+        ReadCase{"+-1", F, kUntouched, 1}, ReadCase{"e5", F, kUntouched, 0},
+        ReadCase{"1e5x", S, 1e5f, 3}, ReadCase{"1x", S, 1.0f, 1}, ReadCase{"1ee", F, kUntouched, 2}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NumberReadTable,
+    ::testing::Values(
+        ReadCase{"0 ", S, 0.0f, 1}, ReadCase{"-0 ", S, -0.0f, 2}, ReadCase{"-0.0e-7 ", S, -0.0f, 7},
+        ReadCase{"000000000000000000000000000012.50 ", S, 12.5f, 33},
+        ReadCase{"0.000000000000000000000000000000125e30 ", S, 0.125f, 38},
+        ReadCase{"3.4028234663852886e38 ", S, FLT_MAX, 21}, ReadCase{"3.4028236e38 ", S, FLT_MAX, 12},
+        ReadCase{"1.4e-45 ", S, FLT_TRUE_MIN, 7}, ReadCase{"7.1e-46 ", S, FLT_TRUE_MIN, 7},
+        ReadCase{"7e-46 ", S, 0.0f, 5}, ReadCase{"1.1754943508e-38 ", S, FLT_MIN, 16},
+        ReadCase{"16777217 ", S, 16777216.0f, 8}, ReadCase{"16777219 ", S, 16777220.0f, 8},
+        ReadCase{"0.1 ", S, 0.1f, 3}, ReadCase{"123456789012345678901234567890 ", S, 123456789012345678901234567890.0f, 30}));
+
+// Exponents of any length, and values far outside both ranges.
+INSTANTIATE_TEST_SUITE_P(
+    Extremes, NumberReadTable,
+    ::testing::Values(
+        // A zero mantissa is 0 whatever its exponent.
+        ReadCase{"0e5000 ", S, 0.0f, 6}, ReadCase{"-0e5000 ", S, -0.0f, 7},
+        ReadCase{"0.000e999999999999 ", S, 0.0f, 18}, ReadCase{"1e5000 ", S, FLT_MAX, 6},
+        ReadCase{"-1e4933 ", S, -FLT_MAX, 7}, ReadCase{"1e4932 ", S, FLT_MAX, 6},
+        ReadCase{"1e-5000 ", S, 0.0f, 7}, ReadCase{"-1e-5000 ", S, -0.0f, 8},
+        ReadCase{"1e999999999999999999 ", S, FLT_MAX, 20},
+        ReadCase{"1e-999999999999999999 ", S, 0.0f, 21},
+        ReadCase{"1e00000000000000000000000000000000003 ", S, 1000.0f, 37},
+        ReadCase{"1e-4931 ", S, 0.0f, 7}, ReadCase{"1e-4932 ", S, 0.0f, 7}));
+
+// Reads numbers one after another, as the reader of a data file does,
+// until one fails or the text ends.
+struct Sequence {
+  std::vector<float> values;
+  ReadStatus last;
+  std::size_t consumed;
+};
+
+Sequence read_all(std::string_view text) {
+  Sequence s{{}, ReadStatus::stored, 0};
+  while (true) {
+    float cell = kUntouched;
+    std::size_t consumed = 0;
+    s.last = gridlet::read_number(text.substr(s.consumed), cell, consumed);
+    s.consumed += consumed;
+    if (s.last != ReadStatus::stored) return s;
+    s.values.push_back(cell);
+  }
+}
+
+TEST(NumberRead, ANumberEndsWhereTheNextCanBegin) {
+  struct Case {
+    const char* text;
+    std::vector<float> values;
+    ReadStatus last;
+    std::size_t consumed;
+  };
+  const Case cases[] = {
+      {"1-2 ", {1.0f, -2.0f}, FE, 4},
+      {"1.5.5 ", {1.5f, 0.5f}, FE, 6},
+      {"2e3.5 ", {2000.0f, 0.5f}, FE, 6},
+      {"1,5 ", {1.0f}, F, 1},
+      {"1 2\n3\t\t4\r\n\n5", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}, FE, 12},
+      {"+1+2-3.e1", {1.0f, 2.0f, -30.0f}, FE, 9},
+      {"1e2e3", {100.0f}, F, 3},
+      {"7 1e x", {7.0f}, F, 4},
+  };
+  for (const Case& c : cases) {
+    const Sequence s = read_all(c.text);
+    EXPECT_EQ(s.values, c.values) << c.text;
+    EXPECT_EQ(show(s.last), show(c.last)) << c.text;
+    EXPECT_EQ(s.consumed, c.consumed) << c.text;
+  }
+}
+
+// A mantissa too long for the extended range: digits beyond what it holds
+// raise the exponent before the point and are passed over after it.
+TEST(NumberRead, MantissaBeyondTheExtendedRange) {
+  const std::string ones(5000, '1');
+  const std::string one_and_zeros = "1" + std::string(5000, '0');
+  struct Case {
+    std::string text;
+    float value;
+  };
+  const Case cases[] = {
+      {one_and_zeros, FLT_MAX},
+      {"-" + one_and_zeros, -FLT_MAX},
+      {one_and_zeros + "e-5000", 1.0f},
+      {one_and_zeros + ".999999e-5000", 1.0f},
+      {one_and_zeros + "e-4990", 1e10f},
+      {one_and_zeros + "e-5040", 1e-40f},
+      {ones + "e-4999", 1.11111111111111111f},
+      {"0." + ones, 0.11111111111111111f},
+      {"0." + std::string(6000, '0') + ones + "e6000", 0.11111111111111111f},
+      {ones + "." + ones + "e-5000", 0.11111111111111111f},
+      {"0e" + std::string(100000, '9'), 0.0f},
+  };
+  for (const Case& c : cases) {
+    const Read r = read(c.text + " ");
+    EXPECT_EQ(show(r.status), "stored") << c.text.size();
+    EXPECT_EQ(r.cell, c.value) << c.text.size() << " " << std::hexfloat << r.cell;
+    EXPECT_EQ(r.consumed, c.text.size());
+  }
+}
+
+// The decimal exponent saturates far beyond every value that matters, so
+// that no number of digits overflows it; past the bound the result is
+// already 0 or the largest float, whatever the exponent part says.
+TEST(NumberRead, DecimalExponentSaturates) {
+  using namespace gridlet::number_read_detail;
+  constexpr std::int32_t kClampedExponentMax = kExponentDigitsStop * 10;
+  EXPECT_EQ(lowered(-kMantissaExponentLimit), -kMantissaExponentLimit);
+  EXPECT_EQ(lowered(-kMantissaExponentLimit + 1), -kMantissaExponentLimit);
+  EXPECT_EQ(raised(kMantissaExponentLimit), kMantissaExponentLimit);
+  EXPECT_EQ(raised(kMantissaExponentLimit - 1), kMantissaExponentLimit);
+
+  Mantissa tiny;
+  tiny.e = -kMantissaExponentLimit + 1;
+  for (int i = 0; i < 3; ++i) tiny.fraction_digit(1);
+  EXPECT_EQ(tiny.e, -kMantissaExponentLimit);
+  Mantissa tiny_raised = tiny;
+  tiny_raised.apply_exponent(false, kClampedExponentMax);
+  EXPECT_EQ(single_value(tiny_raised.x, tiny_raised.e, false), 0.0f);
+  tiny.apply_exponent(true, kClampedExponentMax);
+  EXPECT_EQ(tiny.e, -kExponentClamp);
+
+  Mantissa huge;
+  huge.x = 1;
+  huge.full = true;
+  huge.e = kMantissaExponentLimit - 1;
+  for (int i = 0; i < 3; ++i) huge.integer_digit(1);
+  EXPECT_EQ(huge.e, kMantissaExponentLimit);
+  huge.apply_exponent(true, kClampedExponentMax);
+  EXPECT_EQ(single_value(huge.x, huge.e, true), -FLT_MAX);
+}
+
+// Bytes made on demand: "0." and then more zeros than the 32-bit decimal
+// exponent could count, then a digit and an exponent.
+class ManyZeros {
+ public:
+  ManyZeros(std::uint64_t zeros, std::string tail) : zeros_(zeros), tail_(std::move(tail)) {}
+  int peek() const {
+    if (pos_ < 2) return "0."[pos_];
+    if (pos_ < 2 + zeros_) return '0';
+    const std::uint64_t t = pos_ - 2 - zeros_;
+    return t < tail_.size() ? static_cast<unsigned char>(tail_[t]) : -1;
+  }
+  void take() { ++pos_; }
+  std::uint64_t consumed() const { return pos_; }
+
+ private:
+  std::uint64_t zeros_;
+  std::string tail_;
+  std::uint64_t pos_ = 0;
+};
+
+TEST(NumberRead, MillionsOfFractionDigits) {
+  const std::uint64_t zeros = 10'000'000;
+  struct Case {
+    std::string tail;
+    float value;
+  };
+  // The exponent part counts at most six digits, so it cannot bring such
+  // a number back: all of these are 0.
+  const Case cases[] = {{"1", 0.0f}, {"1e+99999999", 0.0f}, {"1e-1", 0.0f}};
+  for (const Case& c : cases) {
+    ManyZeros in(zeros, c.tail);
+    float cell = kUntouched;
+    EXPECT_EQ(show(gridlet::read_number(in, cell)), "stored");
+    EXPECT_EQ(bits(cell), bits(c.value)) << c.tail;
+    EXPECT_EQ(in.consumed(), 2 + zeros + c.tail.size());
+  }
+}
+
+// More than 2^31 fraction digits, read byte by byte: seconds of work, so
+// it runs only when GRIDLET_LONG_TESTS is set.
+TEST(NumberRead, MoreFractionDigitsThanTheExponentCounts) {
+  if (std::getenv("GRIDLET_LONG_TESTS") == nullptr) GTEST_SKIP() << "set GRIDLET_LONG_TESTS to run";
+  const std::uint64_t zeros = (std::uint64_t{1} << 31) + 10;
+  ManyZeros in(zeros, "1e+2147483647");
+  float cell = kUntouched;
+  EXPECT_EQ(show(gridlet::read_number(in, cell)), "stored");
+  EXPECT_EQ(bits(cell), bits(0.0f));
+  EXPECT_EQ(in.consumed(), 2 + zeros + 13);
+}
+
+}  // namespace
