@@ -76,9 +76,14 @@ Terminal::Terminal(int fd, TerminalTraits traits, GlyphTable glyphs)
 Terminal::~Terminal() { ::close(fd_); }
 
 bool Terminal::is_same_device(int other) const {
+  if (!::isatty(other)) return false;
+  // Both the controlling terminal of one session: /dev/tty itself has a
+  // device number of its own, not that of the terminal it stands for.
+  const pid_t session = ::tcgetsid(fd_);
+  if (session != -1 && session == ::tcgetsid(other)) return true;
   struct stat mine {};
   struct stat theirs {};
-  return ::isatty(other) && ::fstat(fd_, &mine) == 0 && ::fstat(other, &theirs) == 0 &&
+  return ::fstat(fd_, &mine) == 0 && ::fstat(other, &theirs) == 0 &&
          mine.st_rdev == theirs.st_rdev;
 }
 

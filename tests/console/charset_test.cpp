@@ -1,0 +1,102 @@
+#include "charset.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace console {
+namespace {
+
+struct GlyphCase {
+  unsigned char byte;
+  const char* shown;
+};
+
+TEST(GlyphTableUtf8, ShowsCodePage866) {
+  const GlyphTable table = make_glyph_table("UTF-8");
+  const GlyphCase cases[] = {
+      {'A', "A"},    {'%', "%"},    {' ', " "},    {0xCD, "═"},   {0xBA, "║"},   {0xC9, "╔"},
+      {0xBB, "╗"},   {0xC8, "╚"},   {0xBC, "╝"},   {0xB3, "│"},   {0xB0, "░"},   {0xDB, "█"},
+      {0x80, "А"},   {0x8F, "П"},   {0x9F, "Я"},   {0xA0, "а"},   {0xAF, "п"},   {0xE0, "р"},
+      {0xEF, "я"},   {0xF0, "Ё"},   {0xF1, "ё"},   {0xFC, "№"},   {0xFF, "\u00a0"},
+  };
+  for (const GlyphCase& c : cases) EXPECT_EQ(table[c.byte], c.shown) << int(c.byte);
+}
+
+TEST(GlyphTableUtf8, ShowsControlBytesAsPcGlyphs) {
+  const GlyphTable table = make_glyph_table("UTF-8");
+  const GlyphCase cases[] = {{0x00, " "}, {0x01, "☺"}, {0x07, "•"}, {0x0A, "◙"}, {0x0D, "♪"},
+                             {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"}, {0x7F, "⌂"}};
+  for (const GlyphCase& c : cases) EXPECT_EQ(table[c.byte], c.shown) << int(c.byte);
+}
+
+// Whatever the codeset, no entry lets a control byte through to the
+// terminal, and every entry shows something.
+TEST(GlyphTable, NeverEmitsARawControlByte) {
+  for (const char* codeset : {"UTF-8", "KOI8-R", "ISO-8859-5", "CP1251", "ANSI_X3.4-1968",
+                              "NO-SUCH-CODESET"}) {
+    const GlyphTable table = make_glyph_table(codeset);
+    for (int byte = 0; byte < 256; ++byte) {
+      ASSERT_FALSE(table[byte].empty()) << codeset << " " << byte;
+      for (char c : table[byte]) {
+        const auto u = static_cast<unsigned char>(c);
+        EXPECT_TRUE(u >= 0x20 && u != 0x7F) << codeset << " byte " << byte;
+      }
+    }
+  }
+}
+
+TEST(GlyphTable, ConvertsIntoOtherCodesetsOrShowsAQuestionMark) {
+  struct Case {
+    const char* codeset;
+    unsigned char byte;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"KOI8-R", 0x80, "\xE1"},          // А
+      {"KOI8-R", 0xCD, "\xA0"},          // ═
+      {"KOI8-R", 0x01, "?"},             // no ☺ in KOI8-R
+      {"CP1251", 0xEF, "\xFF"},          // я
+      {"CP1251", 0xCD, "?"},             // no box drawing in CP1251
+      {"ANSI_X3.4-1968", 'z', "z"},
+      {"ANSI_X3.4-1968", 0x80, "?"},
+      {"NO-SUCH-CODESET", 'z', "z"},
+      {"NO-SUCH-CODESET", 0xE0, "?"},
+      {"NO-SUCH-CODESET", 0x00, " "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(make_glyph_table(c.codeset)[c.byte], c.shown) << c.codeset << " " << int(c.byte);
+  }
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(TerminalCodeset, PlainAsciiLocalesMeanUtf8) {
+  for (const char* locale : {"C", "POSIX", "C.UTF-8", "no_SUCH.locale"}) {
+    ScopedEnv all("LC_ALL", locale);
+    EXPECT_EQ(terminal_codeset(), "UTF-8") << locale;
+  }
+}
+
+}  // namespace
+}  // namespace console

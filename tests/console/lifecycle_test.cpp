@@ -1,0 +1,244 @@
+// The console in a real pseudo-terminal, from start to every kind of end:
+// what reaches the terminal, and the terminal's modes afterwards.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ansi_screen.h"
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+// Only a guard against a hung child; nothing waits this long normally.
+constexpr auto kGiveUp = std::chrono::seconds(10);
+constexpr const char* kMarker = "driver ready";
+
+struct Launch {
+  std::string mode;
+  std::string term = "xterm-256color";
+  int ignored_signal = 0;     // set to SIG_IGN before the program starts
+  const char* stdout_file = nullptr;  // standard output redirected here
+};
+
+struct Outcome {
+  std::string sent;  // what reached the terminal
+  int status = 0;
+  termios modes{};   // the terminal's modes after the program ended
+};
+
+class Child {
+ public:
+  explicit Child(const Launch& launch) {
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kColumns;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) start(launch);
+  }
+  ~Child() {
+    if (master_ >= 0) ::close(master_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+
+  // Read what the program sends until `text` has come or the program ended.
+  bool read_until(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kGiveUp;
+    while (sent_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !read_some()) return false;
+    }
+    return true;
+  }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  Outcome finish() {
+    Outcome outcome;
+    while (read_some()) {
+    }
+    ::waitpid(pid_, &outcome.status, 0);
+    // The master answers for the slave's modes.
+    ::tcgetattr(master_, &outcome.modes);
+    outcome.sent = sent_;
+    return outcome;
+  }
+
+ private:
+  [[noreturn]] static void start(const Launch& launch) {
+    if (launch.ignored_signal != 0) ::signal(launch.ignored_signal, SIG_IGN);
+    if (launch.stdout_file != nullptr) {
+      const int fd = ::open(launch.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(fd, STDOUT_FILENO);
+      ::close(fd);
+    }
+    ::setenv("TERM", launch.term.c_str(), 1);
+    ::unsetenv("COLORTERM");
+    ::unsetenv("NO_COLOR");
+    ::execl(CONSOLE_DRIVER, CONSOLE_DRIVER, launch.mode.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+
+  bool read_some() {
+    pollfd ready{master_, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(kGiveUp).count())) <= 0) {
+      return false;
+    }
+    char buffer[4096];
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) return false;  // EIO: the program and its terminal are gone
+    sent_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string sent_;
+};
+
+// The terminal a user would see after the program.
+testterm::AnsiScreen shown(const std::string& sent) {
+  testterm::AnsiScreen term(kRows, kColumns, true);
+  term.feed(sent);
+  return term;
+}
+
+std::string row_text(const testterm::AnsiScreen& term, int row, int from, int count) {
+  std::string text;
+  for (int col = from; col < from + count; ++col) text += term.at(row, col).glyph;
+  return text;
+}
+
+void expect_terminal_handed_back(const Outcome& outcome, const std::string& last_bytes) {
+  EXPECT_NE(outcome.modes.c_lflag & ECHO, 0u) << "echo not restored";
+  ASSERT_GE(outcome.sent.size(), last_bytes.size());
+  EXPECT_EQ(outcome.sent.substr(outcome.sent.size() - last_bytes.size()), last_bytes);
+}
+
+TEST(Lifecycle, NormalReturnShowsTheScreenAndHandsTheTerminalBack) {
+  Child child(Launch{"return"});
+  ASSERT_TRUE(child.started());
+  const Outcome outcome = child.finish();
+  ASSERT_TRUE(WIFEXITED(outcome.status));
+  EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+  expect_terminal_handed_back(outcome, "\x1b[0m");
+  const testterm::AnsiScreen term = shown(outcome.sent);
+  EXPECT_EQ(row_text(term, 0, 0, 12), kMarker);
+  EXPECT_EQ(term.at(0, 0).fg, 14);
+  EXPECT_EQ(term.at(0, 0).bg, 1);
+  // Standard output on the console: "\n" as "\r\n", then "+" in the
+  // cell's own colours; the shell goes on right after it.
+  EXPECT_EQ(term.at(1, 0).glyph, "+");
+  EXPECT_EQ(term.at(1, 0).bg, 0);
+  EXPECT_EQ(term.row(), 1);
+  EXPECT_EQ(term.col(), 1);
+  EXPECT_TRUE(term.complaints().empty()) << term.complaints().front();
+}
+
+TEST(Lifecycle, ExitWithAStatusHandsTheTerminalBack) {
+  Child child(Launch{"exit1"});
+  ASSERT_TRUE(child.started());
+  const Outcome outcome = child.finish();
+  ASSERT_TRUE(WIFEXITED(outcome.status));
+  EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
+  expect_terminal_handed_back(outcome, "\x1b[0m");
+  EXPECT_NE(outcome.sent.find(kMarker), std::string::npos);
+}
+
+class LifecycleSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(LifecycleSignal, RestoresTheTerminalThenEndsByTheSignal) {
+  const int signo = GetParam();
+  Child child(Launch{"wait"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until(kMarker));
+  ::kill(child.pid(), signo);
+  const Outcome outcome = child.finish();
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), signo);
+  expect_terminal_handed_back(outcome, "\x1b[0m\x1b[2;2H");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(Lifecycle, ASignalTheParentIgnoredStaysIgnored) {
+  Child child(Launch{"wait", "xterm-256color", SIGTERM});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until(kMarker));
+  ::kill(child.pid(), SIGTERM);
+  ::kill(child.pid(), SIGUSR1);
+  const Outcome outcome = child.finish();
+  ASSERT_TRUE(WIFEXITED(outcome.status));
+  EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+  expect_terminal_handed_back(outcome, "\x1b[0m");
+}
+
+TEST(Lifecycle, KeysTypedMeanwhileAreNotEchoedAndStayForTheShell) {
+  Child child(Launch{"keys"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until(kMarker));
+  child.type("dir\n");
+  ::kill(child.pid(), SIGUSR1);
+  const Outcome outcome = child.finish();
+  ASSERT_TRUE(WIFEXITED(outcome.status));
+  // The report comes after the console let go: echo back on, and the line
+  // still unread (written back, it shows as "\r\n"). The keys themselves
+  // never showed.
+  const std::size_t report = outcome.sent.find("[echo on][queued dir\r\n]");
+  ASSERT_NE(report, std::string::npos) << outcome.sent;
+  EXPECT_EQ(outcome.sent.substr(0, report).find("dir"), std::string::npos);
+}
+
+TEST(Lifecycle, RedirectedStandardOutputGetsTextModeBytesOnly) {
+  const std::string file = ::testing::TempDir() + "console_stdout_" + std::to_string(::getpid());
+  Child child(Launch{"return", "xterm-256color", 0, file.c_str()});
+  ASSERT_TRUE(child.started());
+  const Outcome outcome = child.finish();
+  ASSERT_TRUE(WIFEXITED(outcome.status));
+  std::string written;
+  if (FILE* in = std::fopen(file.c_str(), "rb")) {
+    char buffer[256];
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
+    written.assign(buffer, got);
+    std::fclose(in);
+  }
+  std::remove(file.c_str());
+  EXPECT_EQ(written, "\r\n+");
+  // The console still reaches the terminal, without the standard output.
+  const testterm::AnsiScreen term = shown(outcome.sent);
+  EXPECT_EQ(row_text(term, 0, 0, 12), kMarker);
+  EXPECT_EQ(term.at(1, 0).glyph, " ");
+  EXPECT_EQ(term.row(), 0);
+  EXPECT_EQ(term.col(), 12);
+}
+
+TEST(Lifecycle, WithoutBceEveryCellIsPainted) {
+  Child child(Launch{"return", "tmux-256color"});
+  ASSERT_TRUE(child.started());
+  const Outcome outcome = child.finish();
+  testterm::AnsiScreen term(kRows, kColumns, false);
+  term.feed(outcome.sent);
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      ASSERT_NE(term.at(row, col).bg, testterm::kDefault) << row << "," << col;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include "render.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <string>
+
+#include "ansi_screen.h"
+
+namespace console {
+namespace {
+
+const std::string kEsc = "\x1b[";
+
+const GlyphTable& utf8_glyphs() {
+  static const GlyphTable table = make_glyph_table("UTF-8");
+  return table;
+}
+
+Renderer make_renderer(ColourMode colours, bool bce) {
+  return Renderer(TerminalTraits{colours, bce}, utf8_glyphs());
+}
+
+void write(Screen& screen, const std::string& text) {
+  for (char c : text) screen.console_put(static_cast<std::uint8_t>(c));
+}
+
+int count_of(const std::string& haystack, const std::string& needle) {
+  int count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// ---- Exact bytes for small cases -----------------------------------------
+
+TEST(RendererFirstFrame, WithBceErasesToTheMostCommonBlankBackground) {
+  Screen screen;
+  screen.set_textbackground(3);
+  screen.clear();
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;46m" + kEsc + "2J" + kEsc + "H");
+}
+
+TEST(RendererFirstFrame, WithoutBceWritesEveryCell) {
+  Screen screen;
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, false);
+  const std::string out = renderer.frame(screen, {});
+  EXPECT_EQ(out.substr(0, 14), kEsc + "2J" + kEsc + "H" + kEsc + "0;40m");
+  EXPECT_EQ(count_of(out, " "), kRows * kColumns);
+  EXPECT_EQ(out.substr(out.size() - 3), kEsc + "H");
+}
+
+TEST(RendererFrames, SendAttributesOnlyWhenTheyChange) {
+  Screen screen;
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  renderer.frame(screen, {});
+  screen.set_textcolor(14);
+  screen.set_textbackground(1);
+  write(screen, "AB");
+  screen.set_textcolor(14);
+  write(screen, "C");
+  screen.set_textcolor(3);
+  screen.set_textbackground(2);
+  write(screen, " ");  // a blank cell needs its background alone
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "44;93mABC" + kEsc + "42m ");
+}
+
+TEST(RendererFrames, AnUnchangedScreenCostsNothing) {
+  Screen screen;
+  write(screen, "hello");
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  renderer.frame(screen, {});
+  EXPECT_EQ(renderer.frame(screen, {}), "");
+}
+
+TEST(RendererFrames, ABlankCellIsComparedByItsBackgroundOnly) {
+  Screen screen;
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  renderer.frame(screen, {});
+  screen.set_textcolor(12);
+  screen.set_textcolor(12 | 128);
+  write(screen, "  ");
+  screen.console_put('\r');
+  // The cursor has moved back; the spaces themselves need nothing.
+  EXPECT_EQ(renderer.frame(screen, {}), "");
+}
+
+TEST(RendererFrames, MovesTheCursorOnlyWhereNeeded) {
+  struct Case {
+    int row, col;
+    std::string move;
+  };
+  // From home: forward on the same row, anywhere else by position.
+  const Case cases[] = {{0, 1, kEsc + "C"}, {0, 9, kEsc + "9C"}, {0, 40, kEsc + "40C"},
+                        {3, 0, kEsc + "4H"}, {24, 79, kEsc + "25;80H"}};
+  for (const Case& c : cases) {
+    Screen moved;
+    Renderer fresh = make_renderer(ColourMode::kAnsi16, true);
+    fresh.frame(moved, {});
+    for (int i = 0; i < c.row; ++i) moved.console_put('\n');
+    for (int i = 0; i < c.col; ++i) moved.stdout_put(' ');
+    EXPECT_EQ(fresh.frame(moved, {}), c.move) << c.row << "," << c.col;
+  }
+}
+
+TEST(RendererFrames, PlacesTheCursorAnewAfterTheLastColumn) {
+  Screen screen;
+  write(screen, std::string(kColumns, 'x') + "y");
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc +
+                                            "37m" + std::string(kColumns, 'x') + kEsc + "2Hy");
+  // On a wider terminal column 81 exists, so no wrap is pending; the next
+  // row still needs a move.
+  Renderer wide = make_renderer(ColourMode::kAnsi16, true);
+  EXPECT_NE(wide.frame(screen, {30, 100}).find(std::string(kColumns, 'x') + kEsc + "2Hy"),
+            std::string::npos);
+}
+
+TEST(RendererFrames, ASmallTerminalShowsThePartThatFits) {
+  Screen screen;
+  write(screen, "0123456789ABCDEF\r\n\r\n\r\nhidden row");
+  screen.console_put('\r');
+  for (int i = 0; i < 20; ++i) screen.console_put('\n');
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  // Rows 4 and below and columns 11 and right are not sent; the cursor
+  // stands as near to the screen's as the terminal allows.
+  EXPECT_EQ(renderer.frame(screen, {3, 10}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc +
+                                                 "37m0123456789" + kEsc + "3H");
+}
+
+TEST(RendererFrames, ANewTerminalSizeRepaintsFromScratch) {
+  Screen screen;
+  write(screen, "abc");
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  renderer.frame(screen, {});
+  const std::string again = renderer.frame(screen, {30, 100});
+  EXPECT_EQ(again.substr(0, 11), kEsc + "0;40m" + kEsc + "2J");
+  EXPECT_NE(again.find("abc"), std::string::npos);
+}
+
+TEST(RendererFrames, ClearsInsteadOfRepaintingWhenThatIsShorter) {
+  Screen screen;
+  screen.set_textbackground(4);
+  for (int i = 0; i < 20 * kColumns; ++i) screen.console_put('#');
+  for (const bool bce : {true, false}) {
+    Screen changed = screen;
+    Renderer renderer = make_renderer(ColourMode::kAnsi16, bce);
+    renderer.frame(changed, {});
+    changed.set_textbackground(0);
+    changed.clear();
+    const std::string out = renderer.frame(changed, {});
+    if (bce) {
+      EXPECT_EQ(out, kEsc + "40m" + kEsc + "2J" + kEsc + "H");
+    } else {
+      // Erased cells would show the terminal's own colours.
+      EXPECT_EQ(out.find(kEsc + "2J"), std::string::npos);
+      EXPECT_EQ(count_of(out, " "), 20 * kColumns);
+    }
+  }
+}
+
+TEST(RendererColours, MapDosNumbersOntoAnsi) {
+  struct Case {
+    int fg, bg;
+    std::string sgr;
+  };
+  const Case cases[] = {
+      {0, 7, "47;30"},  {1, 0, "40;34"},  {4, 1, "44;31"},  {6, 3, "46;33"},
+      {7, 5, "45;37"},  {8, 6, "43;90"},  {9, 2, "42;94"},  {12, 4, "41;91"},
+      {14, 0, "40;93"}, {15, 0, "40;97"}, {3, 6, "43;36"},  {13, 0, "40;95"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.set_textcolor(c.fg);
+    screen.set_textbackground(c.bg);
+    write(screen, "A");
+    Renderer renderer = make_renderer(ColourMode::kAnsi16, false);
+    EXPECT_NE(renderer.frame(screen, {}).find(kEsc + "0;" + c.sgr + "mA"), std::string::npos)
+        << c.fg << " on " << c.bg;
+  }
+}
+
+TEST(RendererColours, TrueColourUsesTheVgaPalette) {
+  Screen screen;
+  Renderer renderer = make_renderer(ColourMode::kTrueColour, true);
+  renderer.frame(screen, {});
+  screen.set_textcolor(6);
+  screen.set_textbackground(1);
+  write(screen, "b");
+  screen.set_textcolor(13);
+  write(screen, "m");
+  EXPECT_EQ(renderer.frame(screen, {}),
+            kEsc + "48;2;0;0;170;38;2;170;85;0mb" + kEsc + "38;2;255;85;255mm");
+}
+
+TEST(RendererColours, BlinkIsSwitchedOnAndOff) {
+  Screen screen;
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  renderer.frame(screen, {});
+  screen.set_textcolor(7 | 128);
+  write(screen, "a");
+  screen.set_textcolor(7);
+  write(screen, "b");
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "37;5ma" + kEsc + "25mb");
+}
+
+TEST(RendererColours, NoColourSendsNoColourAttributes) {
+  Screen screen;
+  screen.set_textcolor(14 | 128);
+  screen.set_textbackground(1);
+  screen.clear();
+  write(screen, "warn");
+  screen.set_textcolor(2);
+  write(screen, "ok");
+  for (const bool bce : {true, false}) {
+    Renderer renderer = make_renderer(ColourMode::kNone, bce);
+    const std::string out = renderer.frame(screen, {});
+    EXPECT_EQ(out, kEsc + "0m" + kEsc + "2J" + kEsc + "H" + kEsc + "5mwarn" + kEsc + "25mok");
+  }
+}
+
+TEST(RendererGlyphs, ControlBytesInCellsShowAsGlyphs) {
+  Screen screen;
+  for (std::uint8_t byte : {0x1B, 0x07, 0x00, 0x7F, 0xCD}) screen.stdout_put(byte);
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  const std::string out = renderer.frame(screen, {});
+  // The zero byte is a blank cell like those the first frame erased.
+  EXPECT_NE(out.find("←•" + kEsc + "C⌂═"), std::string::npos);
+  EXPECT_EQ(count_of(out, "\x1b"), count_of(out, "\x1b["));
+  EXPECT_EQ(out.find('\a'), std::string::npos);
+}
+
+// ---- A terminal fed with the frames shows the model ----------------------
+
+struct Config {
+  ColourMode colours;
+  bool bce;
+  TerminalSize size;
+};
+
+std::string describe(const Config& s) {
+  const char* mode = s.colours == ColourMode::kAnsi16       ? "ansi16"
+                     : s.colours == ColourMode::kTrueColour ? "truecolour"
+                                                            : "none";
+  return std::string(mode) + (s.bce ? " bce " : " no-bce ") + std::to_string(s.size.rows) + "x" +
+         std::to_string(s.size.cols);
+}
+
+// Random drawing: mostly text, some colour changes, line ends, clears.
+void scribble(Screen& screen, std::mt19937& random, int operations) {
+  static const std::uint8_t kBytes[] = {'a', 'Z', '0', ' ', ' ', ' ', '%', 0xCD, 0xBA, 0x80,
+                                        0xE0, 0xFF, 0x00, 0x01, 0x1B, 0x7F, 0xB3, '\r', '\n'};
+  std::uniform_int_distribution<int> pick(0, 99);
+  std::uniform_int_distribution<int> byte(0, sizeof kBytes - 1);
+  std::uniform_int_distribution<int> colour(0, 255);
+  for (int i = 0; i < operations; ++i) {
+    const int what = pick(random);
+    if (what < 70) {
+      screen.console_put(kBytes[byte(random)]);
+    } else if (what < 80) {
+      screen.stdout_put(kBytes[byte(random)]);
+    } else if (what < 88) {
+      screen.set_textcolor(colour(random));
+    } else if (what < 96) {
+      screen.set_textbackground(colour(random));
+    } else if (what < 97) {
+      screen.clear();
+    } else {
+      // A run of one colour, as programs draw.
+      for (int j = 0; j < 30; ++j) screen.console_put(' ');
+    }
+  }
+}
+
+void expect_terminal_shows(const testterm::AnsiScreen& term, const Screen& screen,
+                           const Config& config, int frame) {
+  const int rows = std::min(config.size.rows, kRows);
+  const int cols = std::min(config.size.cols, kColumns);
+  const bool colours = config.colours != ColourMode::kNone;
+  int wrong = 0;
+  for (int row = 0; row < rows && wrong < 3; ++row) {
+    for (int col = 0; col < cols && wrong < 3; ++col) {
+      const Cell& want = screen.at(row, col);
+      const testterm::TermCell& got = term.at(row, col);
+      const bool blank = want.ch == ' ' || want.ch == 0;
+      bool same = got.glyph == utf8_glyphs()[want.ch];
+      if (colours) {
+        same = same && got.bg == want.bg && (blank || got.fg == want.fg);
+      } else {
+        same = same && got.bg == testterm::kDefault && got.fg == testterm::kDefault;
+      }
+      same = same && (blank || got.blink == want.blink);
+      if (!same) {
+        ++wrong;
+        ADD_FAILURE() << describe(config) << " frame " << frame << " cell " << row << ","
+                      << col << ": want '" << utf8_glyphs()[want.ch] << "' "
+                      << int(want.fg) << "/" << int(want.bg) << " blink " << want.blink
+                      << ", got '" << got.glyph << "' " << got.fg << "/" << got.bg
+                      << " blink " << got.blink;
+      }
+    }
+  }
+  EXPECT_EQ(term.row(), std::min(screen.row(), rows - 1)) << describe(config) << " frame " << frame;
+  EXPECT_EQ(term.col(), std::min(screen.col(), cols - 1)) << describe(config) << " frame " << frame;
+  EXPECT_TRUE(term.complaints().empty())
+      << describe(config) << " frame " << frame << ": " << term.complaints().front();
+}
+
+TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
+  const TerminalSize sizes[] = {{25, 80}, {24, 80}, {25, 79}, {40, 132}, {10, 40}, {1, 1}};
+  const ColourMode modes[] = {ColourMode::kAnsi16, ColourMode::kTrueColour, ColourMode::kNone};
+  std::mt19937 random(20240601);
+  std::uniform_int_distribution<int> batch(0, 400);
+  for (const TerminalSize size : sizes) {
+    for (const ColourMode mode : modes) {
+      for (const bool bce : {true, false}) {
+        const Config config{mode, bce, size};
+        Renderer renderer = make_renderer(mode, bce);
+        testterm::AnsiScreen term(size.rows, size.cols, bce);
+        Screen screen;
+        for (int frame = 0; frame < 25; ++frame) {
+          scribble(screen, random, batch(random));
+          term.feed(renderer.frame(screen, size));
+          expect_terminal_shows(term, screen, config, frame);
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace console
