@@ -219,7 +219,6 @@ Renderer::Renderer(TerminalTraits traits, GlyphTable glyphs)
 }
 
 const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
-  const bool can_erase = traits_.bce || traits_.colours == ColourMode::kNone;
   if (!state_.painted || !(state_.size == size)) {
     state_ = State{};
     state_.size = size;
@@ -227,28 +226,40 @@ const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
   }
   out_.clear();
   if (!state_.painted) {
-    // The first frame clears whatever the terminal held before.
-    Painter painter(traits_, glyphs_, state_, out_);
-    if (can_erase) {
-      painter.erase(most_common_blank_background(screen, size));
-    } else {
-      painter.blind_erase();
-    }
-    painter.paint(screen);
-    painter.place_cursor(screen);
-    state_.painted = true;
-    return out_;
+    first_frame(screen);
+  } else {
+    next_frame(screen);
   }
+  return out_;
+}
+
+bool Renderer::can_erase() const { return traits_.bce || traits_.colours == ColourMode::kNone; }
+
+// The first frame clears whatever the terminal held before.
+void Renderer::first_frame(const Screen& screen) {
+  Painter painter(traits_, glyphs_, state_, out_);
+  if (can_erase()) {
+    painter.erase(most_common_blank_background(screen, state_.size));
+  } else {
+    painter.blind_erase();
+  }
+  painter.paint(screen);
+  painter.place_cursor(screen);
+  state_.painted = true;
+}
+
+// The difference alone, or, where the terminal can erase, a clear and a
+// redraw if a screen that changed much makes that shorter.
+void Renderer::next_frame(const Screen& screen) {
   State direct = state_;
   Painter painter(traits_, glyphs_, direct, out_);
   painter.paint(screen);
   painter.place_cursor(screen);
-  if (can_erase) {
-    // A screen that changed much may be cheaper to clear and redraw.
+  if (can_erase()) {
     State erased = state_;
     trial_.clear();
     Painter redraw(traits_, glyphs_, erased, trial_);
-    redraw.erase(most_common_blank_background(screen, size));
+    redraw.erase(most_common_blank_background(screen, state_.size));
     redraw.paint(screen);
     redraw.place_cursor(screen);
     if (trial_.size() < out_.size()) {
@@ -257,7 +268,6 @@ const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
     }
   }
   state_ = std::move(direct);
-  return out_;
 }
 
 }  // namespace console

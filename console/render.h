@@ -15,7 +15,7 @@ namespace console {
 enum class ColourMode {
   kAnsi16,      // the 16 ANSI colours: SGR 30-37 and 90-97, 40-47
   kTrueColour,  // the VGA palette itself: SGR 38;2 and 48;2
-  kNone,        // no colour attributes at all
+  kNone,        // no colour attributes at all; blink, not a colour, stays
 };
 
 struct TerminalTraits {
@@ -77,6 +77,10 @@ class Renderer {
     bool painted = false;  // a first frame has cleared the terminal
   };
   class Painter;
+
+  bool can_erase() const;
+  void first_frame(const Screen& screen);
+  void next_frame(const Screen& screen);
 
   TerminalTraits traits_;
   GlyphTable glyphs_;
