@@ -37,11 +37,15 @@ struct Detached {
   // True: standard output is the console and goes through the screen.
   // False: standard output is redirected and reaches `stdout_sink`.
   bool stdout_is_console = true;
+  // Gets each standard-output write's bytes at once, already in text mode
+  // ("\n" as "\r\n"): the 512-byte buffering of a real redirected
+  // standard output is left out, so a test sees every byte when written.
   std::function<void(const std::string&)> stdout_sink;
   std::function<void(unsigned seconds)> pause;
 };
 // Replace the console's state with a fresh detached one (start-up colours,
-// blank screen). Used by unit tests only.
+// blank screen); a console in use before is finished first. Used by unit
+// tests only.
 void detach_for_test(Detached setup);
 
 }  // namespace console

@@ -205,27 +205,55 @@ TEST(Lifecycle, KeysTypedMeanwhileAreNotEchoedAndStayForTheShell) {
   EXPECT_EQ(outcome.sent.substr(0, report).find("dir"), std::string::npos);
 }
 
+std::string scratch_file(const char* name) {
+  return ::testing::TempDir() + name + std::to_string(::getpid());
+}
+
+// The file's bytes; the file is removed.
+std::string take_file(const std::string& file) {
+  std::string bytes;
+  if (FILE* in = std::fopen(file.c_str(), "rb")) {
+    char buffer[4096];
+    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, in));
+    std::fclose(in);
+  }
+  std::remove(file.c_str());
+  return bytes;
+}
+
 TEST(Lifecycle, RedirectedStandardOutputGetsTextModeBytesOnly) {
-  const std::string file = ::testing::TempDir() + "console_stdout_" + std::to_string(::getpid());
+  const std::string file = scratch_file("console_stdout_");
   Child child(Launch{"return", "xterm-256color", 0, file.c_str()});
   ASSERT_TRUE(child.started());
   const Outcome outcome = child.finish();
   ASSERT_TRUE(WIFEXITED(outcome.status));
-  std::string written;
-  if (FILE* in = std::fopen(file.c_str(), "rb")) {
-    char buffer[256];
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
-    written.assign(buffer, got);
-    std::fclose(in);
-  }
-  std::remove(file.c_str());
-  EXPECT_EQ(written, "\r\n+");
+  EXPECT_EQ(take_file(file), "\r\n+");
   // The console still reaches the terminal, without the standard output.
   const testterm::AnsiScreen term = shown(outcome.sent);
   EXPECT_EQ(row_text(term, 0, 0, 12), kMarker);
   EXPECT_EQ(term.at(1, 0).glyph, " ");
   EXPECT_EQ(term.row(), 0);
   EXPECT_EQ(term.col(), 12);
+}
+
+TEST(Lifecycle, WithoutATerminalConsoleWritesGoNowhere) {
+  const std::string file = scratch_file("console_detached_");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setsid();  // a session of its own, with no controlling terminal
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    ::execl(CONSOLE_DRIVER, CONSOLE_DRIVER, "return", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Only the standard output's own text: not one escape sequence.
+  EXPECT_EQ(take_file(file), "\r\n+");
 }
 
 TEST(Lifecycle, WithoutBceEveryCellIsPainted) {
