@@ -1,0 +1,110 @@
+#include "checks.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace e2e {
+
+namespace {
+
+// Enough offending cells to see the pattern, not a screenful.
+constexpr int kCellsReported = 8;
+
+const char* form_name(ColourForm form) {
+  switch (form) {
+    case ColourForm::none: return "default";
+    case ColourForm::basic: return "basic";
+    case ColourForm::indexed: return "indexed";
+    case ColourForm::rgb: return "rgb";
+  }
+  return "?";
+}
+
+// Collects the cells for which `bad` returns a description.
+template <typename Bad>
+::testing::AssertionResult all_cells(const TermScreen& screen, const char* what, Bad bad) {
+  std::ostringstream report;
+  int found = 0;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const std::string problem = bad(screen.at(row, col));
+      if (problem.empty()) continue;
+      if (found < kCellsReported) {
+        report << "\n  row " << row + 1 << " column " << col + 1 << ": " << problem;
+      }
+      ++found;
+    }
+  }
+  if (found == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << found << " cells " << what << report.str();
+}
+
+}  // namespace
+
+::testing::AssertionResult every_cell_coloured(const TermScreen& screen) {
+  return all_cells(screen, "in the terminal's default colours", [](const TermCell& cell) {
+    if (cell.bg < 0) return std::string("background ") + form_name(cell.bg_form);
+    if (cell.ch != U' ' && cell.fg < 0) return std::string("text colour ") + form_name(cell.fg_form);
+    return std::string();
+  });
+}
+
+::testing::AssertionResult no_colour_anywhere(const TermScreen& screen) {
+  return all_cells(screen, "coloured", [](const TermCell& cell) {
+    if (cell.fg_form != ColourForm::none || cell.bg_form != ColourForm::none) {
+      return "text " + std::to_string(cell.fg) + ", background " + std::to_string(cell.bg);
+    }
+    return std::string();
+  });
+}
+
+::testing::AssertionResult colours_given_as(const TermScreen& screen,
+                                            std::initializer_list<ColourForm> forms) {
+  const std::vector<ColourForm> allowed(forms);
+  const auto is_allowed = [&](ColourForm form) {
+    return form == ColourForm::none ||
+           std::find(allowed.begin(), allowed.end(), form) != allowed.end();
+  };
+  return all_cells(screen, "with colours in another form", [&](const TermCell& cell) {
+    if (!is_allowed(cell.fg_form)) return std::string("text colour ") + form_name(cell.fg_form);
+    if (!is_allowed(cell.bg_form)) return std::string("background ") + form_name(cell.bg_form);
+    return std::string();
+  });
+}
+
+::testing::AssertionResult no_attributes(const TermScreen& screen) {
+  return all_cells(screen, "with attributes", [](const TermCell& cell) {
+    return cell.attributes == 0 ? std::string() : "attributes " + std::to_string(cell.attributes);
+  });
+}
+
+::testing::AssertionResult modes_restored(const std::string& stty) {
+  std::istringstream words(stty);
+  const std::vector<std::string> seen{std::istream_iterator<std::string>(words),
+                                      std::istream_iterator<std::string>()};
+  std::ostringstream missing;
+  for (const char* mode : {"icanon", "echo", "isig", "icrnl", "opost", "onlcr"}) {
+    if (std::find(seen.begin(), seen.end(), mode) == seen.end()) missing << " " << mode;
+  }
+  if (missing.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "modes not on:" << missing.str() << "\nstty -a:\n"
+                                       << stty;
+}
+
+std::optional<std::string> read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace e2e

@@ -1,0 +1,38 @@
+// Checks on what a terminal shows and on the files a run leaves, shared
+// by the programs' end-to-end tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "capture.h"
+
+namespace e2e {
+
+// Every cell shows a DOS colour the program chose: its background always,
+// its text colour wherever there is a character to see.
+::testing::AssertionResult every_cell_coloured(const TermScreen& screen);
+
+// No cell carries a colour of any kind.
+::testing::AssertionResult no_colour_anywhere(const TermScreen& screen);
+
+// Every colour reached the terminal in one of these forms.
+::testing::AssertionResult colours_given_as(const TermScreen& screen,
+                                            std::initializer_list<ColourForm> forms);
+
+// No bold, blink, reverse or other attribute besides colour.
+::testing::AssertionResult no_attributes(const TermScreen& screen);
+
+// `stty -a` shows the modes a shell expects: line editing, echo, signals
+// from keys, CR to NL on input, NL to CR NL on output.
+::testing::AssertionResult modes_restored(const std::string& stty);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace e2e

@@ -1,0 +1,403 @@
+// Gridlet in a real 80x25 terminal, each scenario in a directory of its
+// own: the title card first, then the framed message the run ends on, cell
+// by cell; the exit status; and function.dat and function.txt byte for byte.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "checks.h"
+#include "golden.h"
+#include "program_path.h"
+#include "terminal.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kGridlet = kProgramPath;
+constexpr const char* kData = "function.dat";
+constexpr const char* kResult = "function.txt";
+constexpr const char* kCardPause = "title_card_pause.txt";
+constexpr const char* kCardPauseRedirected = "title_card_pause_redirected.txt";
+constexpr const char* kNobody = "65534";
+
+constexpr int kRed = 4;
+constexpr int kGreen = 2;
+constexpr int kMessageColour = 7;
+constexpr int kBlankText = 15;  // what the title card leaves current
+constexpr int kBlankBackground = 0;
+
+const std::u32string kDataOpenFailed = U"Ошибка при открытии файла данных function.dat";
+const std::u32string kResultOpenFailed =
+    U"Ошибка при открытии файла результатов function.txt";
+const std::u32string kReadFailed = U"Ошибка при чтении файла данных function.dat";
+const std::u32string kWriteFailed = U"Ошибка при записи файла результатов function.txt";
+const std::u32string kDone = U"Вывод данных завершён! Ваши результаты в function.txt";
+
+// ---------------------------------------------------------------------------
+// Expected screens
+
+// A blank screen with one framed message whose top line is on `top_row`
+// (1-based): k spaces, the box in colour `u`, the message in colour 7.
+std::string framed_screen(int top_row, const std::u32string& message, int u) {
+  golden::Picture picture;
+  for (golden::Shown& cell : picture.cells) cell = golden::Shown{U' ', kBlankText, kBlankBackground};
+  const int length = static_cast<int>(message.size());
+  const int k = 37 - length / 2;
+  const int top = top_row - 1;
+  auto put = [&](int row, int col, char32_t ch, int fg) {
+    picture.at(row, col) = golden::Shown{ch, fg, kBlankBackground};
+  };
+  put(top, k, U'╔', u);
+  put(top + 1, k, U'║', u);
+  put(top + 2, k, U'╚', u);
+  for (int i = 0; i < length + 2; ++i) {
+    put(top, k + 1 + i, U'═', u);
+    put(top + 2, k + 1 + i, U'═', u);
+  }
+  put(top, k + length + 3, U'╗', u);
+  put(top + 1, k + length + 3, U'║', u);
+  put(top + 2, k + length + 3, U'╝', u);
+  for (int i = 0; i < length; ++i) put(top + 1, k + 2 + i, message[i], kMessageColour);
+  picture.cursor_row = top_row + 3;
+  picture.cursor_col = 1;
+  return golden::render(picture);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+// Unicode to code page 866, inverting the tests' own table.
+std::string cp866(const std::u32string& text) {
+  static const std::map<char32_t, char> table = [] {
+    std::map<char32_t, char> out;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      out[golden::cp866_to_unicode(static_cast<unsigned char>(byte))] = static_cast<char>(byte);
+    }
+    return out;
+  }();
+  std::string out;
+  for (char32_t c : text) out += c < 0x80 ? static_cast<char>(c) : table.at(c);
+  return out;
+}
+
+// One cell of the data file: how it is written there, and the number text
+// the table shows for it.
+struct Value {
+  const char* in;
+  const char* out;
+};
+
+// Thirty values whose number texts are known, row by row.
+constexpr std::array<std::array<Value, 6>, 5> kValues = {{
+    {{{"1", "1e+00"}, {"1.5", "1.5e+00"}, {"-2.25", "-2.25e+00"}, {"0.1", "1e-01"},
+      {"12345.678", "1.2346e+04"}, {"-1.23456", "-1.2346e+00"}}},
+    {{{"0", "0e+00"}, {"-0", "0e+00"}, {"0.25", "2.5e-01"}, {"-0.001", "-1e-03"},
+      {"15", "1.5e+01"}, {"123456", "1.2346e+05"}}},
+    {{{"99999.5", "1e+05"}, {"9.99995", "1e+01"}, {"0.99999994", "1e+00"},
+      {"0.00001", "1e-05"}, {"0.333333343", "3.3333e-01"}, {"0.6666667", "6.6667e-01"}}},
+    {{{"3.4028235e38", "3.4028e+38"}, {"-3.4028235e38", "-3.4028e+38"},
+      {"1.4e-45", "1.4013e-45"}, {"1.03125", "1.0313e+00"}, {"65098.5", "6.5098e+04"},
+      {"1e40", "3.4028e+38"}}},
+    {{{"+5", "5e+00"}, {".5", "5e-01"}, {"5.", "5e+00"}, {"1E3", "1e+03"},
+      {"2.5e-3", "2.5e-03"}, {"-1e40", "-3.4028e+38"}}},
+}};
+
+const std::array<std::u32string, 6> kHeader = {
+    U"Таблица значений функции f(x, y)",
+    U"пять строк по шесть значений",
+    U"",
+    U"╔══════════╤══════════╤══════════╤══════════╤══════════╤══════════╗",
+    U"╟──────────┼──────────┼──────────┼──────────┼──────────┼──────────╢",
+    U"╚══════════╧══════════╧══════════╧══════════╧══════════╧══════════╝",
+};
+
+// A DOS text file: the header, then the values six to a line, with spaces
+// and tabs between them, and a remark after the thirtieth that is never read.
+std::string fixture_data() {
+  std::string out;
+  for (const std::u32string& line : kHeader) out += cp866(line) + "\r\n";
+  for (const auto& row : kValues) {
+    for (std::size_t col = 0; col < row.size(); ++col) {
+      out += row[col].in;
+      out += col + 1 < row.size() ? (col % 2 == 0 ? " " : "\t ") : "\r\n";
+    }
+  }
+  return out + "31 and more\r\n";
+}
+
+std::string table_row(const std::array<const char*, 6>& texts) {
+  constexpr std::size_t kField = 10;
+  std::string out = "\xBA";
+  for (std::size_t col = 0; col < texts.size(); ++col) {
+    std::string field = texts[col];
+    if (field.size() < kField) field.append(kField - field.size(), ' ');
+    out += field;
+    out += col + 1 < texts.size() ? "\xB3" : "\xBA";
+  }
+  return out + "\r\n";
+}
+
+// function.txt: header lines 1 to 4, then each row line followed by
+// header line 5, or 6 after the last.
+std::string result_file(const std::array<std::string, 6>& header,
+                        const std::array<std::array<const char*, 6>, 5>& rows) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out += header[i] + "\r\n";
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    out += table_row(rows[r]);
+    out += (r + 1 < rows.size() ? header[4] : header[5]) + "\r\n";
+  }
+  return out;
+}
+
+std::string fixture_result() {
+  std::array<std::string, 6> header;
+  for (std::size_t i = 0; i < header.size(); ++i) header[i] = cp866(kHeader[i]);
+  std::array<std::array<const char*, 6>, 5> rows{};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) rows[r][c] = kValues[r][c].out;
+  }
+  return result_file(header, rows);
+}
+
+// An empty data file: empty header lines, and cells that no read sets.
+std::string zeros_result() {
+  std::array<std::array<const char*, 6>, 5> rows{};
+  for (auto& row : rows) row.fill("0e+00");
+  return result_file({}, rows);
+}
+
+// What stands at `path`, as a comparable string.
+std::string describe(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (error || status.type() == fs::file_type::not_found) return "nothing";
+  if (fs::is_symlink(status)) return "a link to " + fs::read_symlink(path).string();
+  if (fs::is_directory(status)) {
+    return fs::is_empty(path) ? "an empty directory" : "a directory with files";
+  }
+  return "a file holding " + ::testing::PrintToString(read_bytes(path).value_or("?"));
+}
+
+std::string a_file_holding(const std::string& bytes) {
+  return "a file holding " + ::testing::PrintToString(bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Scenarios
+
+struct Place {
+  fs::path work;  // the current directory of the run
+  fs::path bin;   // where an unprivileged copy of the program lies
+};
+
+// How the run ends.
+enum class Outcome { done, data_open_failed, result_open_failed, read_failed, write_failed };
+
+// What function.txt holds afterwards.
+enum class Result { fixture_table, zeros_table, nothing, unchanged };
+
+struct Scenario {
+  const char* name;
+  void (*prepare)(const Place& place);
+  bool as_ordinary_user;  // the refusals root would override
+  Outcome outcome;
+  Result result;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+void data_file(const Place& p) { write_bytes(p.work / kData, fixture_data()); }
+
+const std::string kOldResult = std::string(4000, 'x') + "\r\nan older and longer result\r\n";
+
+const Scenario kScenarios[] = {
+    {"Success", data_file, false, Outcome::done, Result::fixture_table},
+    {"SuccessOverALongerResult",
+     [](const Place& p) {
+       data_file(p);
+       write_bytes(p.work / kResult, kOldResult);
+     },
+     false, Outcome::done, Result::fixture_table},
+    {"EmptyDataFile", [](const Place& p) { write_bytes(p.work / kData, ""); }, false,
+     Outcome::done, Result::zeros_table},
+    {"NoDataFile", [](const Place&) {}, false, Outcome::data_open_failed, Result::nothing},
+    {"DataFileIsADirectory", [](const Place& p) { fs::create_directory(p.work / kData); }, false,
+     Outcome::data_open_failed, Result::nothing},
+    {"DataFileUnreadable",
+     [](const Place& p) {
+       data_file(p);
+       fs::permissions(p.work / kData, fs::perms::none);
+     },
+     true, Outcome::data_open_failed, Result::nothing},
+    {"ResultFileReadOnly",
+     [](const Place& p) {
+       data_file(p);
+       write_bytes(p.work / kResult, kOldResult);
+       fs::permissions(p.work / kResult,
+                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     true, Outcome::result_open_failed, Result::unchanged},
+    {"ResultFileIsADirectory",
+     [](const Place& p) {
+       data_file(p);
+       fs::create_directory(p.work / kResult);
+     },
+     false, Outcome::result_open_failed, Result::unchanged},
+    {"DiskFull",
+     [](const Place& p) {
+       data_file(p);
+       fs::create_symlink("/dev/full", p.work / kResult);
+     },
+     false, Outcome::write_failed, Result::unchanged},
+    {"DataReadRefused",
+     [](const Place& p) { fs::create_symlink("/proc/self/mem", p.work / kData); }, false,
+     Outcome::read_failed, Result::zeros_table},
+};
+
+// The message, its colour and the row of its top line, with standard output
+// on the terminal.
+struct Message {
+  std::u32string text;
+  int colour;
+  int top_row;
+  int status;
+};
+
+Message message_for(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::done: return {kDone, kGreen, 7, 0};
+    case Outcome::data_open_failed: return {kDataOpenFailed, kRed, 1, 1};
+    case Outcome::result_open_failed: return {kResultOpenFailed, kRed, 1, 1};
+    case Outcome::read_failed: return {kReadFailed, kRed, 1, 1};
+    case Outcome::write_failed: return {kWriteFailed, kRed, 1, 1};
+  }
+  return {};
+}
+
+// A directory for the run, and beside it a copy of the program that an
+// unprivileged user can reach whatever the build tree's permissions.
+Place make_place(const Scratch& scratch) {
+  Place place{scratch.path() / "work", scratch.path() / "bin"};
+  fs::create_directory(place.work);
+  fs::create_directory(place.bin);
+  fs::permissions(place.work, fs::perms::all);  // 0777: nothing but the files' own modes refuses
+  fs::permissions(place.bin, fs::perms::owner_all | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read |
+                                 fs::perms::others_exec);
+  return place;
+}
+
+std::vector<std::string> gridlet_as_ordinary_user(const Place& place) {
+  const fs::path copy = place.bin / "gridlet";
+  fs::copy_file(kGridlet, copy);
+  if (::geteuid() != 0) return {copy.string()};
+  return {"setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
+          "--clear-groups", copy.string()};
+}
+
+std::string coloured(const TermScreen& screen) { return render(screen); }
+
+class GridletRun : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
+  const Scenario& scenario = GetParam();
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  scenario.prepare(place);
+  const std::string data_before = describe(place.work / kData);
+  const std::string result_before = describe(place.work / kResult);
+
+  Launch launch;
+  launch.program = scenario.as_ordinary_user ? gridlet_as_ordinary_user(place)
+                                             : std::vector<std::string>{kGridlet};
+  launch.directory = place.work;
+  Terminal terminal(launch);
+
+  const std::string card = golden::read_golden(kCardPause);
+  EXPECT_EQ(terminal.await_rendering(card, coloured, true), card);
+
+  const Message message = message_for(scenario.outcome);
+  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  EXPECT_EQ(terminal.await_rendering(last, coloured, false), last);
+  EXPECT_TRUE(every_cell_coloured(terminal.look()));
+
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, message.status);
+  EXPECT_TRUE(modes_restored(end.stty));
+  EXPECT_EQ(render(terminal.look()), last) << "the screen changed at the end";
+
+  EXPECT_EQ(describe(place.work / kData), data_before);
+  const std::string result = describe(place.work / kResult);
+  switch (scenario.result) {
+    case Result::fixture_table: EXPECT_EQ(result, a_file_holding(fixture_result())); break;
+    case Result::zeros_table: EXPECT_EQ(result, a_file_holding(zeros_result())); break;
+    case Result::nothing: EXPECT_EQ(result, "nothing"); break;
+    case Result::unchanged: EXPECT_EQ(result, result_before); break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, GridletRun, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With standard output in a file, what goes through it moves no cursor:
+// the card starts on row 1, and so does the message.
+struct Redirected {
+  const char* name;
+  bool with_data;
+  Outcome outcome;
+  std::string out;  // the bytes standard output receives
+};
+
+void PrintTo(const Redirected& r, std::ostream* out) { *out << r.name; }
+
+const std::string kCardOut = "\r\n\r\n\r\n\r\n" + std::string(16, ' ');
+
+class GridletRedirected : public ::testing::TestWithParam<Redirected> {};
+
+TEST_P(GridletRedirected, DrawsFromTheTopRowAndWritesOnlyLineEndsToTheFile) {
+  const Redirected& r = GetParam();
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  if (r.with_data) data_file(place);
+
+  Launch launch;
+  launch.program = {kGridlet};
+  launch.directory = place.work;
+  launch.stdout_to = "out.txt";
+  Terminal terminal(launch);
+
+  const std::string card = golden::read_golden(kCardPauseRedirected);
+  EXPECT_EQ(terminal.await_rendering(card, coloured, true), card);
+  const Message message = message_for(r.outcome);
+  const std::string last = framed_screen(1, message.text, message.colour);
+  EXPECT_EQ(terminal.await_rendering(last, coloured, false), last);
+
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, message.status);
+  EXPECT_EQ(read_bytes(place.work / "out.txt"), r.out);
+  if (r.with_data) {
+    EXPECT_EQ(read_bytes(place.work / kResult), fixture_result());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardOutput, GridletRedirected,
+    ::testing::Values(Redirected{"Success", true, Outcome::done,
+                                 kCardOut + "\r\n\r\n\r\n\r\n\r\n\r\n" + "\r"},
+                      Redirected{"NoDataFile", false, Outcome::data_open_failed,
+                                 kCardOut + "\r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,276 @@
+#include "terminal.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "process.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+constexpr const char* kRunSession = "e2e";
+constexpr const char* kViewSession = "view";
+constexpr const char* kWidth = "80";
+constexpr const char* kHeight = "25";
+constexpr const char* kExpectedSize = "80x25";
+// The terminal type the viewing client draws for: no bce, so it writes
+// every coloured cell out.
+constexpr const char* kViewTerm = "tmux-256color";
+// How long the shell lingers after the program: longer than any test, and
+// short enough that servers of a killed test go away by themselves.
+constexpr const char* kLingerSeconds = "300";
+
+// The pane's shell. $1 is the probe directory, the rest is the program.
+// The program runs in a shell of its own that first records its pid. The
+// shell keeps its own error output off the screen meanwhile: it would
+// report a program ended by a signal there.
+// STDOUT and AFTER are replaced by the launch's redirection and commands.
+constexpr const char* kPaneScript = R"(probe=$1; shift
+exec 3>&2 2>/dev/null
+sh -c 'echo $$ > "$0/pid"; exec "$@" 2>&3 3>&-' "$probe" "$@" STDOUT
+echo $? > "$probe/status.part"
+exec 2>&3 3>&-
+AFTER
+stty -a > "$probe/stty" 2>&1
+mv "$probe/status.part" "$probe/status"
+exec sleep LINGER
+)";
+
+std::string replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string pane_script(const Launch& launch) {
+  std::string script = kPaneScript;
+  script = replace(script, "STDOUT",
+                   launch.stdout_to.empty() ? "" : "> " + shell_quote(launch.stdout_to));
+  script = replace(script, "AFTER", launch.afterwards.empty() ? ":" : launch.afterwards);
+  return replace(script, "LINGER", kLingerSeconds);
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string configuration(const std::string& term) {
+  return "set -g status off\n"
+         "set -g remain-on-exit off\n"
+         "set -g default-terminal \"" + term + "\"\n"
+         "set -g history-limit 0\n"
+         // Let the viewing client pass 24-bit colours through as they are.
+         "set -as terminal-features \",tmux-256color:RGB\"\n";
+}
+
+std::string unique_socket(const char* role) {
+  static std::atomic<int> counter{0};
+  return "e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + role;
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+template <typename Predicate>
+bool poll_until(Predicate done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return true;
+}
+
+// Characters in the same places: how close a rendering is to the expected.
+std::size_t likeness(const std::string& a, const std::string& b) {
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) same += a[i] == b[i];
+  return same;
+}
+
+}  // namespace
+
+Terminal::Terminal(const Launch& launch)
+    : probe_(probe_scratch_.path()),
+      run_socket_(unique_socket("run")),
+      view_socket_(unique_socket("view")),
+      tmux_environment_{"PATH=" + environment_value("PATH", "/usr/bin:/bin"),
+                        "HOME=" + environment_value("HOME", "/")} {
+  const std::filesystem::path run_conf = probe_ / "run.conf";
+  const std::filesystem::path view_conf = probe_ / "view.conf";
+  write_text(run_conf, configuration(launch.term));
+  write_text(view_conf, configuration(kViewTerm));
+
+  // Nothing of the developer's environment reaches the program.
+  std::vector<std::string> pane = {"env", "-i", tmux_environment_[0], tmux_environment_[1],
+                                   "TERM=" + launch.term};
+  pane.insert(pane.end(), launch.environment.begin(), launch.environment.end());
+  pane.insert(pane.end(), {"sh", "-c", pane_script(launch), "e2e", probe_.string()});
+  pane.insert(pane.end(), launch.program.begin(), launch.program.end());
+
+  std::vector<std::string> start = {"-f", run_conf.string(), "new-session", "-d",
+                                    "-x", kWidth, "-y", kHeight, "-s", kRunSession,
+                                    "-c", launch.directory.string(), "--"};
+  start.insert(start.end(), pane.begin(), pane.end());
+  tmux(run_socket_, start);
+  if (pane_size() != kExpectedSize) {
+    throw std::runtime_error("the program's pane is " + pane_size() + ", not 80x25");
+  }
+
+  tmux(view_socket_, {"-f", view_conf.string(), "new-session", "-d", "-x", kWidth, "-y",
+                      kHeight, "-s", kViewSession, "--", "env", "-i", tmux_environment_[0],
+                      tmux_environment_[1], std::string("TERM=") + kViewTerm, "tmux", "-u",
+                      "-L", run_socket_, "attach-session", "-t", kRunSession});
+  const std::string view_size =
+      trimmed(tmux(view_socket_, {"display", "-p", "-t", kViewSession,
+                                  "#{pane_width}x#{pane_height}"}));
+  if (view_size != kExpectedSize) {
+    throw std::runtime_error("the viewing pane is " + view_size + ", not 80x25");
+  }
+  const bool attached = poll_until([&] {
+    return !trimmed(tmux(run_socket_, {"list-clients", "-t", kRunSession})).empty();
+  });
+  if (!attached) throw std::runtime_error("the viewing client never attached");
+}
+
+Terminal::~Terminal() {
+  for (const std::string& socket : {view_socket_, run_socket_}) {
+    run({"tmux", "-L", socket, "kill-server"}, tmux_environment_);
+  }
+}
+
+std::string Terminal::tmux(const std::string& socket, const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"tmux", "-u", "-L", socket};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const Finished done = run(argv, tmux_environment_);
+  if (done.status != 0) {
+    throw std::runtime_error("tmux " + args.front() + " failed: " + done.err);
+  }
+  return done.out;
+}
+
+std::string Terminal::pane_size() const {
+  return trimmed(tmux(run_socket_, {"display", "-p", "-t", kRunSession,
+                                    "#{pane_width}x#{pane_height}"}));
+}
+
+TermScreen Terminal::look() const {
+  TermScreen screen =
+      parse_capture(tmux(view_socket_, {"capture-pane", "-p", "-e", "-N", "-t", kViewSession}));
+  std::istringstream cursor(tmux(run_socket_, {"display", "-p", "-t", kRunSession,
+                                               "#{cursor_y} #{cursor_x} #{cursor_flag}"}));
+  int row = 0;
+  int col = 0;
+  int visible = 1;
+  cursor >> row >> col >> visible;
+  screen.cursor_row = row + 1;
+  screen.cursor_col = col + 1;
+  screen.cursor_visible = visible != 0;
+  return screen;
+}
+
+TermScreen Terminal::await(const std::function<bool(const TermScreen&)>& done,
+                           bool stop_at_end) const {
+  TermScreen last;
+  poll_until([&] {
+    const bool ended = stop_at_end && ending().has_value();
+    last = look();
+    return done(last) || ended;
+  });
+  return last;
+}
+
+std::string Terminal::await_rendering(
+    const std::string& expected, const std::function<std::string(const TermScreen&)>& rendering,
+    bool stop_at_end) const {
+  std::string best;
+  std::size_t best_likeness = 0;
+  await(
+      [&](const TermScreen& screen) {
+        std::string now = rendering(screen);
+        if (now == expected) {
+          best = std::move(now);
+          return true;
+        }
+        if (const std::size_t l = likeness(now, expected); best.empty() || l > best_likeness) {
+          best_likeness = l;
+          best = std::move(now);
+        }
+        return false;
+      },
+      stop_at_end);
+  return best;
+}
+
+std::optional<Ending> Terminal::ending() const {
+  const std::optional<std::string> status = read_text(probe_ / "status");
+  if (!status) return std::nullopt;
+  Ending end;
+  end.status = std::atoi(status->c_str());
+  end.stty = read_text(probe_ / "stty").value_or("");
+  return end;
+}
+
+Ending Terminal::await_ending() const {
+  std::optional<Ending> end;
+  if (!poll_until([&] { return (end = ending()).has_value(); })) {
+    throw std::runtime_error("the program did not end in time");
+  }
+  return *end;
+}
+
+int Terminal::program_pid() const {
+  std::optional<std::string> pid;
+  // The pid is written before the program starts; wait for a whole line.
+  if (!poll_until([&] {
+        pid = read_text(probe_ / "pid");
+        return pid && !pid->empty() && pid->back() == '\n';
+      })) {
+    throw std::runtime_error("the program never started");
+  }
+  return std::atoi(pid->c_str());
+}
+
+void Terminal::type(const std::string& literal) const {
+  tmux(run_socket_, {"send-keys", "-t", kRunSession, "-l", literal});
+}
+
+void Terminal::press(const std::string& key) const {
+  tmux(run_socket_, {"send-keys", "-t", kRunSession, key});
+}
+
+Scratch::Scratch() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "e2e.XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  // An unprivileged user must be able to enter it.
+  ::chmod(path_.c_str(), 0755);
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace e2e
