@@ -55,7 +55,7 @@ TEST_P(CardletOn, ShowsTheCardThenLeavesABlankScreen) {
   Terminal terminal(launch);
 
   const std::string pause = golden::read_golden(kPause);
-  EXPECT_EQ(terminal.await_rendering(pause, coloured, true), pause);
+  EXPECT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
   const TermScreen during = terminal.look();
   EXPECT_TRUE(every_cell_coloured(during));
   EXPECT_TRUE(colours_given_as(during, {setup.colours, setup.colours == ColourForm::basic ? ColourForm::indexed : ColourForm::rgb}));
@@ -65,7 +65,7 @@ TEST_P(CardletOn, ShowsTheCardThenLeavesABlankScreen) {
   EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(modes_restored(end.stty));
   const std::string after = golden::read_golden(kAfter);
-  EXPECT_EQ(terminal.await_rendering(after, coloured, false), after);
+  EXPECT_TRUE(same_picture(after, terminal.await_rendering(after, coloured, false)));
   const TermScreen blank = terminal.look();
   EXPECT_TRUE(every_cell_coloured(blank));
   EXPECT_TRUE(colours_given_as(blank, {setup.colours, setup.colours == ColourForm::basic ? ColourForm::indexed : ColourForm::rgb}));
@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TerminalSetup{"BackgroundColourErase", "xterm-256color", {}, ColourForm::basic},
         TerminalSetup{"NoBackgroundColourErase", "tmux-256color", {}, ColourForm::basic},
+        TerminalSetup{"EightColourScreen", "screen", {}, ColourForm::basic},
         TerminalSetup{"TrueColour", "xterm-256color", {"COLORTERM=truecolor"}, ColourForm::rgb},
         TerminalSetup{"TrueColourNoBackgroundColourErase", "tmux-256color", {"COLORTERM=24bit"},
               ColourForm::rgb},
@@ -91,14 +92,14 @@ TEST(Cardlet, WithNoColourShowsTheSameTextWithoutAnyColour) {
   Terminal terminal(launch);
 
   const std::string pause = text_part(golden::read_golden(kPause));
-  EXPECT_EQ(terminal.await_rendering(pause, uncoloured, true), pause);
+  EXPECT_TRUE(same_picture(pause, terminal.await_rendering(pause, uncoloured, true)));
   const TermScreen during = terminal.look();
   EXPECT_TRUE(no_colour_anywhere(during));
 
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, 0);
   const std::string after = text_part(golden::read_golden(kAfter));
-  EXPECT_EQ(terminal.await_rendering(after, uncoloured, false), after);
+  EXPECT_TRUE(same_picture(after, terminal.await_rendering(after, uncoloured, false)));
   EXPECT_TRUE(no_colour_anywhere(terminal.look()));
 }
 
@@ -109,13 +110,13 @@ TEST(Cardlet, WithStandardOutputInAFileDrawsTheCardFromTheTopRow) {
   Terminal terminal(launch);
 
   const std::string pause = golden::read_golden(kPauseRedirected);
-  EXPECT_EQ(terminal.await_rendering(pause, coloured, true), pause);
+  EXPECT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
   EXPECT_TRUE(every_cell_coloured(terminal.look()));
 
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, 0);
   const std::string after = golden::read_golden(kAfter);
-  EXPECT_EQ(terminal.await_rendering(after, coloured, false), after);
+  EXPECT_TRUE(same_picture(after, terminal.await_rendering(after, coloured, false)));
   EXPECT_EQ(read_bytes(dir.path() / "out.txt"), "\r\n\r\n\r\n\r\n" + std::string(16, ' '));
 }
 
@@ -126,18 +127,18 @@ TEST(Cardlet, KeysTypedDuringThePauseAreNeitherShownNorTakenFromTheShell) {
   Terminal terminal(launch);
 
   const std::string pause = golden::read_golden(kPause);
-  ASSERT_EQ(terminal.await_rendering(pause, coloured, true), pause);
+  ASSERT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
   terminal.type("abc");
   terminal.press("Enter");
   std::this_thread::sleep_for(kEchoSettle);
-  EXPECT_EQ(render(terminal.look()), pause);
+  EXPECT_TRUE(same_picture(pause, render(terminal.look())));
   EXPECT_FALSE(terminal.ending().has_value()) << "a key ended the pause";
 
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(read_bytes(dir.path() / "keys.txt"), "abc");
   const std::string after = golden::read_golden(kAfter);
-  EXPECT_EQ(terminal.await_rendering(after, coloured, false), after);
+  EXPECT_TRUE(same_picture(after, terminal.await_rendering(after, coloured, false)));
 }
 
 // How the run ends, and where the shell then goes on.
@@ -161,7 +162,7 @@ TEST_P(CardletStopped, LeavesTheTerminalAsTheShellExpects) {
   Terminal terminal(launch);
 
   const std::string pause = golden::read_golden(kPause);
-  ASSERT_EQ(terminal.await_rendering(pause, coloured, true), pause);
+  ASSERT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
   if (stop.signal != 0) {
     ASSERT_EQ(::kill(terminal.program_pid(), stop.signal), 0);
   }

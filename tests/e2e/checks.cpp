@@ -43,7 +43,41 @@ template <typename Bad>
   return ::testing::AssertionFailure() << found << " cells " << what << report.str();
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
+
+::testing::AssertionResult same_picture(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  constexpr int kLinesReported = 12;
+  const std::vector<std::string> want = lines_of(expected);
+  const std::vector<std::string> got = lines_of(actual);
+  std::ostringstream report;
+  std::string section;
+  int row = 0;
+  int differing = 0;
+  for (std::size_t i = 0; i < want.size() || i < got.size(); ++i) {
+    const std::string w = i < want.size() ? want[i] : "(nothing)";
+    const std::string g = i < got.size() ? got[i] : "(nothing)";
+    if (w == "text" || w == "fg" || w == "bg") {
+      section = w;
+      row = 0;
+    } else {
+      ++row;
+    }
+    if (w == g) continue;
+    if (differing++ < kLinesReported) {
+      report << "\n" << (section.empty() ? std::string("cursor") : section + " row " + std::to_string(row))
+             << "\n  expected: " << w << "\n  actual:   " << g;
+    }
+  }
+  return ::testing::AssertionFailure() << differing << " lines of the picture differ" << report.str();
+}
 
 ::testing::AssertionResult every_cell_coloured(const TermScreen& screen) {
   return all_cells(screen, "in the terminal's default colours", [](const TermCell& cell) {

@@ -13,6 +13,10 @@
 
 namespace e2e {
 
+// Two renderings of a screen (see e2e::render) agree; otherwise the lines
+// that differ, named by section and row.
+::testing::AssertionResult same_picture(const std::string& expected, const std::string& actual);
+
 // Every cell shows a DOS colour the program chose: its background always,
 // its text colour wherever there is a character to see.
 ::testing::AssertionResult every_cell_coloured(const TermScreen& screen);

@@ -325,17 +325,19 @@ TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
   Terminal terminal(launch);
 
   const std::string card = golden::read_golden(kCardPause);
-  EXPECT_EQ(terminal.await_rendering(card, coloured, true), card);
+  EXPECT_TRUE(same_picture(card, terminal.await_rendering(card, coloured, true)));
 
   const Message message = message_for(scenario.outcome);
   const std::string last = framed_screen(message.top_row, message.text, message.colour);
-  EXPECT_EQ(terminal.await_rendering(last, coloured, false), last);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, false)));
   EXPECT_TRUE(every_cell_coloured(terminal.look()));
 
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, message.status);
   EXPECT_TRUE(modes_restored(end.stty));
-  EXPECT_EQ(render(terminal.look()), last) << "the screen changed at the end";
+  const TermScreen final_screen = terminal.look();
+  EXPECT_TRUE(same_picture(last, render(final_screen))) << "the screen changed at the end";
+  EXPECT_TRUE(final_screen.cursor_visible);
 
   EXPECT_EQ(describe(place.work / kData), data_before);
   const std::string result = describe(place.work / kResult);
@@ -378,10 +380,10 @@ TEST_P(GridletRedirected, DrawsFromTheTopRowAndWritesOnlyLineEndsToTheFile) {
   Terminal terminal(launch);
 
   const std::string card = golden::read_golden(kCardPauseRedirected);
-  EXPECT_EQ(terminal.await_rendering(card, coloured, true), card);
+  EXPECT_TRUE(same_picture(card, terminal.await_rendering(card, coloured, true)));
   const Message message = message_for(r.outcome);
   const std::string last = framed_screen(1, message.text, message.colour);
-  EXPECT_EQ(terminal.await_rendering(last, coloured, false), last);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, false)));
 
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, message.status);
