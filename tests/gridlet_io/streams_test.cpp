@@ -5,7 +5,9 @@
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,23 @@ std::string read_through_instream(const std::string& bytes) {
   return drain(in);
 }
 
+// Runs check with an ordinary user's rights, in a child process when the
+// tests run as root, who may open any file. True when check held.
+template <class Check>
+bool as_ordinary_user(Check check) {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() != 0) return check();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 &&
+                    ::setuid(kNobody) == 0 && check();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // ---- Input: opening ---------------------------------------------------
 
 TEST(InStreamOpen, RegularFileOpensGood) {
@@ -67,14 +86,15 @@ TEST(InStreamOpen, RefusedFilesFailWithNoFileAttached) {
 }
 
 TEST(InStreamOpen, UnreadableFileFails) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   TempDir dir;
+  ASSERT_EQ(::chmod(dir.file("").c_str(), 0755), 0);
   write_file(dir.file("data"), "x");
   ASSERT_EQ(::chmod(dir.file("data").c_str(), 0200), 0);
-  InStream in;
-  in.open(dir.file("data").c_str());
-  EXPECT_FALSE(in.is_open());
-  EXPECT_EQ(in.rdstate(), failbit | badbit);
+  EXPECT_TRUE(as_ordinary_user([&] {
+    InStream in;
+    in.open(dir.file("data").c_str());
+    return !in.is_open() && in.rdstate() == (failbit | badbit);
+  }));
 }
 
 TEST(InStreamOpen, CloseDetachesAndClearsState) {
@@ -196,14 +216,15 @@ TEST(OutStreamOpen, DirectoryRefusesIt) {
 }
 
 TEST(OutStreamOpen, ReadOnlyFileRefusesItAndKeepsItsText) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
   TempDir dir;
+  ASSERT_EQ(::chmod(dir.file("").c_str(), 0755), 0);
   write_file(dir.file("out"), "kept");
   ASSERT_EQ(::chmod(dir.file("out").c_str(), 0444), 0);
-  OutStream out;
-  out.open(dir.file("out").c_str());
-  EXPECT_TRUE(out.fail());
-  EXPECT_FALSE(out.is_open());
+  EXPECT_TRUE(as_ordinary_user([&] {
+    OutStream out;
+    out.open(dir.file("out").c_str());
+    return !out.is_open() && out.rdstate() == (failbit | badbit);
+  }));
   EXPECT_EQ(read_file(dir.file("out")), "kept");
 }
 
