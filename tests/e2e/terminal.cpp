@@ -117,6 +117,16 @@ Terminal::Terminal(const Launch& launch)
       view_socket_(unique_socket("view")),
       tmux_environment_{"PATH=" + environment_value("PATH", "/usr/bin:/bin"),
                         "HOME=" + environment_value("HOME", "/")} {
+  // A failed start would otherwise leave its servers running.
+  try {
+    start(launch);
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+void Terminal::start(const Launch& launch) {
   const std::filesystem::path run_conf = probe_ / "run.conf";
   const std::filesystem::path view_conf = probe_ / "view.conf";
   write_text(run_conf, configuration(launch.term));
@@ -129,19 +139,21 @@ Terminal::Terminal(const Launch& launch)
   pane.insert(pane.end(), {"sh", "-c", pane_script(launch), "e2e", probe_.string()});
   pane.insert(pane.end(), launch.program.begin(), launch.program.end());
 
-  std::vector<std::string> start = {"-f", run_conf.string(), "new-session", "-d",
-                                    "-x", kWidth, "-y", kHeight, "-s", kRunSession,
-                                    "-c", launch.directory.string(), "--"};
-  start.insert(start.end(), pane.begin(), pane.end());
-  tmux(run_socket_, start);
-  if (pane_size() != kExpectedSize) {
-    throw std::runtime_error("the program's pane is " + pane_size() + ", not 80x25");
+  std::vector<std::string> session = {"-f", run_conf.string(), "new-session", "-d",
+                                      "-x", kWidth, "-y", kHeight, "-s", kRunSession,
+                                      "-c", launch.directory.string(), "--"};
+  session.insert(session.end(), pane.begin(), pane.end());
+  tmux(run_socket_, session);
+  socket_files_.push_back(trimmed(tmux(run_socket_, {"display", "-p", "#{socket_path}"})));
+  if (const std::string size = pane_size(); size != kExpectedSize) {
+    throw std::runtime_error("the program's pane is " + size + ", not 80x25");
   }
 
   tmux(view_socket_, {"-f", view_conf.string(), "new-session", "-d", "-x", kWidth, "-y",
                       kHeight, "-s", kViewSession, "--", "env", "-i", tmux_environment_[0],
                       tmux_environment_[1], std::string("TERM=") + kViewTerm, "tmux", "-u",
                       "-L", run_socket_, "attach-session", "-t", kRunSession});
+  socket_files_.push_back(trimmed(tmux(view_socket_, {"display", "-p", "#{socket_path}"})));
   const std::string view_size =
       trimmed(tmux(view_socket_, {"display", "-p", "-t", kViewSession,
                                   "#{pane_width}x#{pane_height}"}));
@@ -154,10 +166,18 @@ Terminal::Terminal(const Launch& launch)
   if (!attached) throw std::runtime_error("the viewing client never attached");
 }
 
-Terminal::~Terminal() {
+Terminal::~Terminal() { stop(); }
+
+void Terminal::stop() const {
   for (const std::string& socket : {view_socket_, run_socket_}) {
-    run({"tmux", "-L", socket, "kill-server"}, tmux_environment_);
+    try {
+      run({"tmux", "-L", socket, "kill-server"}, tmux_environment_);
+    } catch (const std::exception&) {
+      // Nothing more can be done; the server ends with its pane's shell.
+    }
   }
+  // tmux leaves its socket file behind.
+  for (const std::string& file : socket_files_) ::unlink(file.c_str());
 }
 
 std::string Terminal::tmux(const std::string& socket, const std::vector<std::string>& args) const {

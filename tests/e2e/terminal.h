@@ -96,12 +96,15 @@ class Terminal {
   std::string pane_size() const;
 
  private:
+  void start(const Launch& launch);
+  void stop() const;
   std::string tmux(const std::string& socket, const std::vector<std::string>& args) const;
 
   Scratch probe_scratch_;
   std::filesystem::path probe_;  // configuration, status, pid and stty files
   std::string run_socket_;
   std::string view_socket_;
+  std::vector<std::string> socket_files_;
   std::vector<std::string> tmux_environment_;
 };
 
