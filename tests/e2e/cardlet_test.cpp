@@ -39,8 +39,12 @@ struct TerminalSetup {
   const char* name;
   const char* term;
   std::vector<std::string> environment;
-  ColourForm colours;
+  std::vector<ColourForm> colours;
 };
+
+// A colour number of the sixteen, or an exact palette colour.
+const std::vector<ColourForm> kSixteen = {ColourForm::basic, ColourForm::indexed};
+const std::vector<ColourForm> kTrueColour = {ColourForm::rgb};
 
 void PrintTo(const TerminalSetup& setup, std::ostream* out) { *out << setup.name; }
 
@@ -58,7 +62,7 @@ TEST_P(CardletOn, ShowsTheCardThenLeavesABlankScreen) {
   EXPECT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
   const TermScreen during = terminal.look();
   EXPECT_TRUE(every_cell_coloured(during));
-  EXPECT_TRUE(colours_given_as(during, {setup.colours, setup.colours == ColourForm::basic ? ColourForm::indexed : ColourForm::rgb}));
+  EXPECT_TRUE(colours_given_as(during, setup.colours));
   EXPECT_TRUE(no_attributes(during));
 
   const Ending end = terminal.await_ending();
@@ -68,21 +72,20 @@ TEST_P(CardletOn, ShowsTheCardThenLeavesABlankScreen) {
   EXPECT_TRUE(same_picture(after, terminal.await_rendering(after, coloured, false)));
   const TermScreen blank = terminal.look();
   EXPECT_TRUE(every_cell_coloured(blank));
-  EXPECT_TRUE(colours_given_as(blank, {setup.colours, setup.colours == ColourForm::basic ? ColourForm::indexed : ColourForm::rgb}));
+  EXPECT_TRUE(colours_given_as(blank, setup.colours));
   EXPECT_TRUE(blank.cursor_visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, CardletOn,
     ::testing::Values(
-        TerminalSetup{"BackgroundColourErase", "xterm-256color", {}, ColourForm::basic},
-        TerminalSetup{"NoBackgroundColourErase", "tmux-256color", {}, ColourForm::basic},
-        TerminalSetup{"EightColourScreen", "screen", {}, ColourForm::basic},
-        TerminalSetup{"TrueColour", "xterm-256color", {"COLORTERM=truecolor"}, ColourForm::rgb},
-        TerminalSetup{"TrueColourNoBackgroundColourErase", "tmux-256color", {"COLORTERM=24bit"},
-              ColourForm::rgb},
+        TerminalSetup{"Bce", "xterm-256color", {}, kSixteen},
+        TerminalSetup{"NoBce", "tmux-256color", {}, kSixteen},
+        TerminalSetup{"EightColoursNoBce", "screen", {}, kSixteen},
+        TerminalSetup{"TrueColour", "xterm-256color", {"COLORTERM=truecolor"}, kTrueColour},
+        TerminalSetup{"TrueColourNoBce", "tmux-256color", {"COLORTERM=24bit"}, kTrueColour},
         // Only a value turns colour off.
-        TerminalSetup{"EmptyNoColour", "xterm-256color", {"NO_COLOR="}, ColourForm::basic}),
+        TerminalSetup{"EmptyNoColour", "xterm-256color", {"NO_COLOR="}, kSixteen}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cardlet, WithNoColourShowsTheSameTextWithoutAnyColour) {

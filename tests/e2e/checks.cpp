@@ -72,17 +72,21 @@ std::vector<std::string> lines_of(const std::string& text) {
     }
     if (w == g) continue;
     if (differing++ < kLinesReported) {
-      report << "\n" << (section.empty() ? std::string("cursor") : section + " row " + std::to_string(row))
-             << "\n  expected: " << w << "\n  actual:   " << g;
+      const std::string where =
+          section.empty() ? std::string("cursor") : section + " row " + std::to_string(row);
+      report << "\n" << where << "\n  expected: " << w << "\n  actual:   " << g;
     }
   }
-  return ::testing::AssertionFailure() << differing << " lines of the picture differ" << report.str();
+  return ::testing::AssertionFailure() << differing << " lines of the picture differ"
+                                       << report.str();
 }
 
 ::testing::AssertionResult every_cell_coloured(const TermScreen& screen) {
   return all_cells(screen, "in the terminal's default colours", [](const TermCell& cell) {
     if (cell.bg < 0) return std::string("background ") + form_name(cell.bg_form);
-    if (cell.ch != U' ' && cell.fg < 0) return std::string("text colour ") + form_name(cell.fg_form);
+    if (cell.ch != U' ' && cell.fg < 0) {
+      return std::string("text colour ") + form_name(cell.fg_form);
+    }
     return std::string();
   });
 }
@@ -97,8 +101,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 ::testing::AssertionResult colours_given_as(const TermScreen& screen,
-                                            std::initializer_list<ColourForm> forms) {
-  const std::vector<ColourForm> allowed(forms);
+                                            const std::vector<ColourForm>& allowed) {
   const auto is_allowed = [&](ColourForm form) {
     return form == ColourForm::none ||
            std::find(allowed.begin(), allowed.end(), form) != allowed.end();

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capture.h"
 
@@ -26,7 +26,7 @@ namespace e2e {
 
 // Every colour reached the terminal in one of these forms.
 ::testing::AssertionResult colours_given_as(const TermScreen& screen,
-                                            std::initializer_list<ColourForm> forms);
+                                            const std::vector<ColourForm>& forms);
 
 // No bold, blink, reverse or other attribute besides colour.
 ::testing::AssertionResult no_attributes(const TermScreen& screen);

@@ -1,7 +1,6 @@
 // Gridlet in a real 80x25 terminal, each scenario in a directory of its
 // own: the title card first, then the framed message the run ends on, cell
 // by cell; the exit status; and function.dat and function.txt byte for byte.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -50,7 +49,9 @@ const std::u32string kDone = U"Вывод данных завершён! Ваш�
 // (1-based): k spaces, the box in colour `u`, the message in colour 7.
 std::string framed_screen(int top_row, const std::u32string& message, int u) {
   golden::Picture picture;
-  for (golden::Shown& cell : picture.cells) cell = golden::Shown{U' ', kBlankText, kBlankBackground};
+  for (golden::Shown& cell : picture.cells) {
+    cell = golden::Shown{U' ', kBlankText, kBlankBackground};
+  }
   const int length = static_cast<int>(message.size());
   const int k = 37 - length / 2;
   const int top = top_row - 1;
