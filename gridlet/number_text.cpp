@@ -1,16 +1,24 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "extended.h"
+
+// The steps run without a branch wherever the outcome depends on the
+// value: a branch that goes either way at random costs more than the
+// arithmetic. Where a step applies only sometimes, it multiplies or
+// divides by 1 otherwise, which is exact, so every value passes through
+// the same rounded operations as the plain step by step form.
 
 namespace gridlet {
 
 namespace {
 
-constexpr int kSignificandBits = 23;   // stored fraction bits of a float
+constexpr int kSignificandBits = 23;      // stored fraction bits of a float
 constexpr int kExponentBias = 127;
 constexpr int kSubnormalExponent = -149;  // 2^-149, the lowest bit of a subnormal
 constexpr std::uint32_t kExponentMask = 0xFF;
@@ -25,6 +33,13 @@ constexpr int kDecimals = 4;
 // Half a unit of the last decimal, as the double nearest 0.00005.
 constexpr extended kHalfLastDecimal = 0.00005;
 
+// Indexed by whether a step applies: 10 when it does, the exact 1 when
+// not. Held as float, exact, since an x87 load of a float is far quicker
+// than one of an extended value.
+constexpr float kTenIf[2] = {1, 10};
+
+constexpr std::uint32_t kTwoDigits = 100;
+
 // The b with 2^b <= |v| < 2^(b+1), for a finite non-zero v.
 int binary_exponent(float v) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
@@ -34,20 +49,76 @@ int binary_exponent(float v) {
   return kSubnormalExponent + (31 - std::countl_zero(fraction));
 }
 
+// 10^k, k >= 0, as the number text builds it.
 extended power_of_ten(std::int32_t k) {
   const auto u = static_cast<unsigned>(k);
   return u < kTextPowers ? kTextPowerTable[u] : text_power_of_ten(u);
 }
 
-// The integer part of x for 0 <= x < 10, found by comparison: converting
-// to an integer would switch the x87 rounding mode back and forth.
-int integer_digit(extended x) {
-  if (x < 5) {
-    if (x < 2) return x < 1 ? 0 : 1;
-    return x < 3 ? 2 : (x < 4 ? 3 : 4);
+__extension__ using uint128 = unsigned __int128;
+
+constexpr int kSignificandTop = 63;       // the explicit integer bit of an extended significand
+
+// x as significand × 2^(exponent - 63), the significand's top bit set,
+// for 1 <= x < 10. The exponent comes from comparisons rather than from
+// memory: reading it back right after the 10-byte store of x would wait
+// for the store to finish.
+struct Parts {
+  std::uint64_t significand;
+  int exponent;
+};
+
+Parts parts_of(extended x) {
+  std::uint64_t significand = 0;
+  std::memcpy(&significand, &x, sizeof significand);
+  return {significand, static_cast<int>(x >= 2) + static_cast<int>(x >= 4) + static_cast<int>(x >= 8)};
+}
+
+// x × 10 for 0 <= x < 1 held as a 64-bit binary fraction: the integer
+// part goes to digit, the new fraction is returned. When round is set, the
+// product is rounded to 64 significant bits, to nearest, ties to even, as
+// the extended multiplication rounds it: an integer part of n bits leaves
+// room for 64 - n fraction bits.
+template <bool round>
+std::uint64_t times_ten(std::uint64_t fraction, int& digit) {
+  const uint128 product = uint128{fraction} * 10;
+  auto high = static_cast<std::uint64_t>(product >> 64);
+  auto low = static_cast<std::uint64_t>(product);
+  if constexpr (round) {
+    std::uint64_t dropped = high | (high >> 1);  // 2^n - 1 for the n bits of high <= 9
+    dropped |= dropped >> 2;
+    const std::uint64_t odd = (low & (dropped + 1)) != 0 ? 1 : 0;
+    // Half a unit less one, plus one when the kept part is odd: the
+    // dropped bits carry above a half, and at a half only from odd.
+    const std::uint64_t bias = (((dropped + 1) >> 1) - 1 + odd) & dropped;
+    std::uint64_t sum = 0;
+    high += __builtin_add_overflow(low, bias, &sum) ? 1 : 0;
+    low = sum & ~dropped;
   }
-  if (x < 7) return x < 6 ? 5 : 6;
-  return x < 8 ? 7 : (x < 9 ? 8 : 9);
+  digit = static_cast<int>(high);
+  return low;
+}
+
+// The five digits of x, 1 <= x < 10: the integer part, then four times
+// x = (x - digit) × 10 and its integer part. These steps run on the binary
+// fraction of x as a 64-bit integer: x - digit is exact, so the
+// subtraction only drops the integer part, and each product by 10 is
+// rounded exactly as the extended multiplication rounds it, which gives
+// the same digits without the x87 conversions to integer.
+//
+// Only the first two products can need rounding. The first fraction has
+// as many bits as x had below its point, at most 63, so its lowest bit
+// set is 2^-63 or above; each product by 10 moves that bit up by one. A
+// product with an integer part of n <= 4 bits keeps 64 - n fraction bits,
+// so from the third product on nothing is lost.
+void digits_of(extended x, int* digits) {
+  const Parts p = parts_of(x);
+  digits[0] = static_cast<int>(p.significand >> (kSignificandTop - p.exponent));
+  std::uint64_t fraction = p.significand << (p.exponent + 1);
+  fraction = times_ten<true>(fraction, digits[1]);
+  fraction = times_ten<true>(fraction, digits[2]);
+  fraction = times_ten<false>(fraction, digits[3]);
+  times_ten<false>(fraction, digits[4]);
 }
 
 std::size_t write_text(const char* text, char* out) {
@@ -59,19 +130,20 @@ std::size_t write_text(const char* text, char* out) {
   return len;
 }
 
+// "e", the sign, and |d| with at least two digits.
 std::size_t write_exponent(std::int32_t d, char* out) {
-  std::size_t len = 0;
-  out[len++] = 'e';
-  out[len++] = d < 0 ? '-' : '+';
+  out[0] = 'e';
+  out[1] = d < 0 ? '-' : '+';
   const auto magnitude = static_cast<std::uint32_t>(d < 0 ? -static_cast<std::int64_t>(d) : d);
+  if (magnitude < kTwoDigits) {
+    out[2] = static_cast<char>('0' + magnitude / 10);
+    out[3] = static_cast<char>('0' + magnitude % 10);
+    return 4;
+  }
   char reversed[10];
   std::size_t count = 0;
-  std::uint32_t rest = magnitude;
-  do {
-    reversed[count++] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (count < 2) reversed[count++] = '0';
+  for (std::uint32_t rest = magnitude; rest != 0; rest /= 10) reversed[count++] = static_cast<char>('0' + rest % 10);
+  std::size_t len = 2;
   while (count != 0) out[len++] = reversed[--count];
   return len;
 }
@@ -85,50 +157,44 @@ std::size_t number_text(float v, char* out) {
   extended x = v;
   if (x == 0) return write_text("0e+00", out);
 
-  std::size_t len = 0;
-  if (x < 0) {
-    out[len++] = '-';
-    x = -x;
-  }
+  // The sign; the digits overwrite it when there is none.
+  out[0] = '-';
+  std::size_t len = std::signbit(v) ? 1 : 0;
+  x = std::fabs(x);
 
+  // Estimate the decimal exponent and scale by it: divide by 10^d for
+  // d > 0, multiply by 10^-d for d < 0.
   std::int32_t d = binary_exponent(v) * kLog10Of2Numerator / kLog10Of2Denominator;
-  if (d > 0) {
-    x = x / power_of_ten(d);
-  } else if (d < 0) {
-    x = x * power_of_ten(-d);
-  }
+  x = x / power_of_ten(std::max(d, 0)) * power_of_ten(std::max(-d, 0));
 
-  if (x < 1) {
-    x = x * 10;
-    d = d - 1;
-  }
+  // Correct the estimate, so that 1 <= x < 10.
+  const bool below_one = x < 1;
+  x = x * kTenIf[below_one];
+  d -= below_one;
   if (x >= 10) {
     x = x / 10;
     d = d + 1;
   }
 
+  // Round to four decimals; a carry into a new digit rescales.
   x = x + kHalfLastDecimal;
   if (x >= 10) {
     x = x / 10;
     d = d + 1;
   }
 
-  char digits[1 + kDecimals];
-  int digit = integer_digit(x);
-  digits[0] = static_cast<char>('0' + digit);
-  for (int i = 1; i <= kDecimals; ++i) {
-    x = (x - digit) * 10;
-    digit = integer_digit(x);
-    digits[i] = static_cast<char>('0' + digit);
-  }
+  int digits[1 + kDecimals];
+  digits_of(x, digits);
 
-  int kept = kDecimals;
-  while (kept > 0 && digits[kept] == '0') --kept;
-  out[len++] = digits[0];
-  if (kept > 0) {
-    out[len++] = '.';
-    for (int i = 1; i <= kept; ++i) out[len++] = digits[i];
-  }
+  // All four decimals go out; the length keeps them up to the last one
+  // that is not 0, and the point only when one is kept.
+  unsigned nonzero = 0;
+  for (int i = 1; i <= kDecimals; ++i) nonzero |= static_cast<unsigned>(digits[i] != 0) << (i - 1);
+  const auto kept = static_cast<std::size_t>(std::bit_width(nonzero));
+  out[len] = static_cast<char>('0' + digits[0]);
+  out[len + 1] = '.';
+  for (int i = 1; i <= kDecimals; ++i) out[len + 1 + i] = static_cast<char>('0' + digits[i]);
+  len += 1 + kept + (kept != 0 ? 1 : 0);
   return len + write_exponent(d, out + len);
 }
 
