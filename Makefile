@@ -3,6 +3,9 @@
 BUILD     ?= build
 GENERATOR ?= Ninja
 JOBS      ?= $(shell nproc)
+# The end-to-end tests mostly wait out the programs' pauses: run many at once
+# so the suite takes about one run's pauses.
+TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 24 ] && n=24; echo $$n)
 WERROR    ?= OFF
 CMAKE_ARGS ?=
 
@@ -28,7 +31,7 @@ cardlet: build
 	$(BUILD)/#4/cardlet
 
 test: build
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 
 bench: CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
 bench: BUILD = build-release
