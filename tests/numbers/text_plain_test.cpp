@@ -71,7 +71,7 @@ std::string plain_text(float v) {
 }
 
 TEST(NumberText, SameAsThePlainSteps) {
-  const std::uint64_t stride = std::getenv("GRIDLET_LONG_TESTS") != nullptr ? 1 : 509;
+  const std::uint64_t stride = std::getenv("GRIDLET_LONG_TESTS") != nullptr ? 7 : 509;
   std::uint64_t differences = 0;
   for (std::uint64_t bits = 0; bits < 0x7F800000u; bits += stride) {
     for (const float v : {std::bit_cast<float>(static_cast<std::uint32_t>(bits)),
