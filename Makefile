@@ -33,11 +33,13 @@ cardlet: build
 test: build
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 
-bench: CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
-bench: BUILD = build-release
-bench: build
-	$(BUILD)/bench/numbers_bench
-	bench/cardlet_bytes.sh $(BUILD)/#4/cardlet
+# Speed goals, in an optimised build of their own.
+bench:
+	cmake -S . -B build-release -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_TESTS=OFF
+	cmake --build build-release -j $(JOBS)
+	build-release/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	bench/cardlet_bytes.sh build-release/#4/cardlet
 
 install: build
 	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
