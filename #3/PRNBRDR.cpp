@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "conio.h"
+#include "console.h"
 
 namespace {
 

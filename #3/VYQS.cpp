@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "conio.h"
+#include "console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "PRNBRDR.h"
 #include "VYQS.h"
-#include "conio.h"
+#include "console.h"
 #include "enter.h"
 #include "globals.h"
 #include "table.h"

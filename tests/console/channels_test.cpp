@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "conio.h"
+#include "console.h"
 #include "redirected.h"
 
 namespace console {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "conio.h"
+#include "console.h"
 
 namespace {
 

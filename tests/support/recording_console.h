@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "conio.h"
+#include "console.h"
 #include "golden.h"
 
 struct RecordingConsole {

@@ -1,5 +1,5 @@
 // The console's one state, and the operations the programs call.
-#include "conio.h"
+#include "console.h"
 
 #include <signal.h>
 #include <unistd.h>
