@@ -1,7 +1,9 @@
 // Cardlet: the title card, and nothing else.
+#include "HELP.h"
 #include "VYQS.h"
 
-int main() {
+int main(int argc, char** argv) {
+  answer_help(argc, argv, Program::cardlet);
   vyqs();
   return 0;
 }

@@ -7,7 +7,7 @@
 #   bench/cardlet_bytes.sh [path/to/cardlet]
 set -eu
 
-cardlet=${1:-build/#4/cardlet}
+cardlet=${1:-build/cardlet/cardlet}
 goal=3000
 
 if [ ! -x "$cardlet" ]; then

@@ -2,6 +2,7 @@
 // table function.txt, and reports the outcome in a framed message.
 #include <cstdlib>
 
+#include "HELP.h"
 #include "PRNBRDR.h"
 #include "VYQS.h"
 #include "console.h"
@@ -52,7 +53,8 @@ constexpr unsigned kSuccessSeconds = 2;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  answer_help(argc, argv, Program::gridlet);
   float a[gridlet::m][gridlet::n] = {};
 
   vyqs();

@@ -1,0 +1,87 @@
+#include "HELP.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kGridletUsage =
+    "Usage: gridlet [--help | --version]\n"
+    "\n"
+    "Reads function.dat in the current folder and writes function.txt beside\n"
+    "it: four of its six text lines as a heading, then its thirty numbers as a\n"
+    "framed table of five rows and six columns, each number in scientific\n"
+    "notation with at most four decimals. Both files are DOS text in code page\n"
+    "866. The run opens with a three-second title card and reports the outcome\n"
+    "in a framed message, on an 80x25 screen of its own on the terminal.\n"
+    "\n"
+    "Files:\n"
+    "  function.dat   read: six text lines (heading lines 1 to 4, the row\n"
+    "                 separator, the closing line), then thirty numbers\n"
+    "                 separated by white space, row by row\n"
+    "  function.txt   created or replaced: fourteen lines ending in CR LF\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the table is in function.txt\n"
+    "  1  function.dat could not be opened or read, or function.txt could not\n"
+    "     be created or written\n"
+    "\n"
+    "Options, each alone:\n"
+    "  -h, --help     print this text and exit\n"
+    "      --version  print the version and exit\n"
+    "Any other arguments are ignored.\n"
+    "\n"
+    "The manual page: man gridlet\n";
+
+constexpr const char* kCardletUsage =
+    "Usage: cardlet [--help | --version]\n"
+    "\n"
+    "Shows the coloured title card that Gridlet opens with for three seconds,\n"
+    "on an 80x25 screen of its own on the terminal, then clears the screen and\n"
+    "leaves the cursor at its top left. Reads and writes no file.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  always; Ctrl-C, SIGTERM and SIGHUP end the run early, the terminal\n"
+    "     restored\n"
+    "\n"
+    "Options, each alone:\n"
+    "  -h, --help     print this text and exit\n"
+    "      --version  print the version and exit\n"
+    "Any other arguments are ignored.\n"
+    "\n"
+    "The manual page: man cardlet\n";
+
+constexpr int kWriteFailed = 1;
+
+const char* name_of(Program program) {
+  return program == Program::gridlet ? "gridlet" : "cardlet";
+}
+
+[[noreturn]] void print_and_exit(Program program, const char* text, bool with_version) {
+  errno = 0;
+  if (with_version) {
+    std::printf("%s %s\n", name_of(program), PROGRAMS_VERSION);
+  } else {
+    std::fputs(text, stdout);
+  }
+  // A full disk or a closed pipe must not pass for a printed text.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: standard output: %s\n", name_of(program),
+                 errno != 0 ? std::strerror(errno) : "write error");
+    std::exit(kWriteFailed);
+  }
+  std::exit(0);
+}
+
+}  // namespace
+
+void answer_help(int argc, char** argv, Program program) {
+  if (argc != 2) return;
+  const char* argument = argv[1];
+  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+    print_and_exit(program, program == Program::gridlet ? kGridletUsage : kCardletUsage, false);
+  }
+  if (std::strcmp(argument, "--version") == 0) print_and_exit(program, nullptr, true);
+}

@@ -1,0 +1,200 @@
+// --help, -h and --version: each program prints its text to standard
+// output and ends at once, with nothing drawn and no file touched; any
+// other command line runs the program as if it had none.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "checks.h"
+#include "process.h"
+#include "program_paths.h"
+#include "terminal.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kResult = "function.txt";
+constexpr const char* kOut = "out.txt";
+constexpr const char* kOlderTable = "an older table\r\n";
+// What the title card writes through standard output first.
+constexpr const char* kCardLineEnds = "\r\n\r\n\r\n\r\n";
+
+struct Question {
+  const char* name;
+  const char* program;
+  const char* argument;
+  std::string answer_starts;  // the first line of the text, line end included
+};
+
+void PrintTo(const Question& question, std::ostream* out) { *out << question.name; }
+
+const Question kQuestions[] = {
+    {"GridletHelp", kGridletPath, "--help", "Usage: gridlet [--help | --version]\n"},
+    {"GridletH", kGridletPath, "-h", "Usage: gridlet [--help | --version]\n"},
+    {"GridletVersion", kGridletPath, "--version", std::string("gridlet ") + PROGRAMS_VERSION + "\n"},
+    {"CardletHelp", kCardletPath, "--help", "Usage: cardlet [--help | --version]\n"},
+    {"CardletH", kCardletPath, "-h", "Usage: cardlet [--help | --version]\n"},
+    {"CardletVersion", kCardletPath, "--version", std::string("cardlet ") + PROGRAMS_VERSION + "\n"},
+};
+
+Launch asking(const Question& question, const Scratch& dir) {
+  Launch launch;
+  launch.program = {question.program, question.argument};
+  launch.directory = dir.path();
+  return launch;
+}
+
+// The screen exactly as the terminal started: every cell blank in the
+// terminal's own colours, the cursor home.
+::testing::AssertionResult untouched(const TermScreen& screen) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const TermCell& cell = screen.at(row, col);
+      if (cell.ch != U' ' || cell.fg_form != ColourForm::none || cell.bg_form != ColourForm::none) {
+        return ::testing::AssertionFailure()
+               << "cell at row " << row + 1 << ", column " << col + 1 << " was drawn";
+      }
+    }
+  }
+  if (screen.cursor_row != 1 || screen.cursor_col != 1) {
+    return ::testing::AssertionFailure() << "the cursor moved to row " << screen.cursor_row
+                                         << ", column " << screen.cursor_col;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string row_text(const TermScreen& screen, int row) {
+  std::string text;
+  for (int col = 0; col < kColumns; ++col) {
+    const char32_t ch = screen.at(row, col).ch;
+    text += ch < 0x80 ? static_cast<char>(ch) : '?';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The lines of `text`, which ends in a line feed.
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+class Answers : public ::testing::TestWithParam<Question> {};
+
+TEST_P(Answers, PrintedToARedirectedOutputWithNothingDrawnAndNoFileTouched) {
+  const Question& question = GetParam();
+  Scratch dir;
+  write_bytes(dir.path() / kResult, kOlderTable);
+  Launch launch = asking(question, dir);
+  launch.stdout_to = kOut;
+  Terminal terminal(launch);
+
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(untouched(terminal.look()));
+  EXPECT_TRUE(modes_restored(end.stty));
+
+  const std::string out = read_bytes(dir.path() / kOut).value_or("");
+  EXPECT_EQ(out.substr(0, question.answer_starts.size()), question.answer_starts);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << "an escape sequence in " << out;
+  EXPECT_EQ(out.find('\r'), std::string::npos) << "DOS line ends in " << out;
+  EXPECT_EQ(read_bytes(dir.path() / kResult), kOlderTable);
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{kResult, kOut}));
+}
+
+TEST_P(Answers, PrintedOnTheTerminalAsPlainText) {
+  const Question& question = GetParam();
+  const Finished piped = run({question.program, question.argument}, {"PATH=/usr/bin:/bin"});
+  ASSERT_EQ(piped.status, 0);
+  Scratch dir;
+  Terminal terminal(asking(question, dir));
+
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(modes_restored(end.stty));
+  const TermScreen screen = terminal.look();
+  // The same text as through a pipe, its end on the screen's last rows
+  // when it is longer than the screen, the cursor on the row after it.
+  std::vector<std::string> lines = text_lines(piped.out);
+  lines.emplace_back();
+  if (lines.size() > kRows) lines.erase(lines.begin(), lines.end() - kRows);
+  lines.resize(kRows);
+  for (int row = 0; row < kRows; ++row) {
+    EXPECT_EQ(row_text(screen, row), lines[static_cast<std::size_t>(row)]) << "row " << row + 1;
+  }
+  EXPECT_TRUE(no_colour_anywhere(screen));
+  EXPECT_TRUE(no_attributes(screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, Answers, ::testing::ValuesIn(kQuestions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output that refuses the text: a failure, said on standard error.
+TEST(Answers, FailWhenStandardOutputIsFull) {
+  for (const char* program : {kGridletPath, kCardletPath}) {
+    for (const char* argument : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + argument);
+      const Finished done =
+          run({"sh", "-c", "exec \"$0\" \"$1\" > /dev/full", program, argument},
+              {"PATH=/usr/bin:/bin"});
+      EXPECT_EQ(done.status, 1);
+      EXPECT_NE(done.err.find("standard output"), std::string::npos) << done.err;
+    }
+  }
+}
+
+// Not a question: the run goes ahead as with no arguments, title card first.
+struct OtherCommandLine {
+  const char* name;
+  std::vector<std::string> argv;
+  int status;  // Gridlet finds no function.dat
+};
+
+void PrintTo(const OtherCommandLine& line, std::ostream* out) { *out << line.name; }
+
+const OtherCommandLine kOtherCommandLines[] = {
+    {"CardletHelpAndVersion", {kCardletPath, "--help", "--version"}, 0},
+    {"CardletHelpWithAFile", {kCardletPath, "-h", "function.dat"}, 0},
+    {"GridletUpperCaseHelp", {kGridletPath, "--HELP"}, 1},
+    {"GridletVersionPrefix", {kGridletPath, "--vers"}, 1},
+};
+
+class NotAQuestion : public ::testing::TestWithParam<OtherCommandLine> {};
+
+TEST_P(NotAQuestion, RunsAsWithoutArguments) {
+  const OtherCommandLine& line = GetParam();
+  Scratch dir;
+  Launch launch;
+  launch.program = line.argv;
+  launch.directory = dir.path();
+  launch.stdout_to = kOut;
+  Terminal terminal(launch);
+
+  EXPECT_EQ(terminal.await_ending().status, line.status);
+  const std::string out = read_bytes(dir.path() / kOut).value_or("");
+  const std::string card_line_ends = kCardLineEnds;
+  EXPECT_EQ(out.substr(0, card_line_ends.size()), card_line_ends);
+  EXPECT_FALSE(fs::exists(dir.path() / kResult));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, NotAQuestion, ::testing::ValuesIn(kOtherCommandLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
