@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Questions, Answers, ::testing::ValuesIn(kQuestions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Standard output that refuses the text: a failure, said on standard error.
-TEST(Answers, FailWhenStandardOutputIsFull) {
+TEST(FullStandardOutput, FailsTheAnswer) {
   for (const char* program : {kGridletPath, kCardletPath}) {
     for (const char* argument : {"--help", "--version"}) {
       SCOPED_TRACE(std::string(program) + " " + argument);
