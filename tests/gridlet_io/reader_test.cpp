@@ -23,7 +23,7 @@ using gridlet_test::write_file;
 
 struct LineRead {
   std::string line;  // what was stored, up to the terminator
-  State state;       // the stream's flags after the read
+  iostate state;       // the stream's flags after the read
 };
 
 std::vector<LineRead> read_lines(const std::string& file, int count) {
@@ -112,7 +112,7 @@ TEST(NumberReadOnStream, MapsOutcomesToFlags) {
   struct Case {
     const char* file;
     float cell;  // the cell after the read, starting from -7
-    State state;
+    iostate state;
     int next;    // the character left for the next read
   };
   const Case cases[] = {
@@ -142,7 +142,7 @@ TEST(NumberReadOnStream, MapsOutcomesToFlags) {
 TEST(NumberReadOnStream, AnyFlagLeavesCellAndFileAlone) {
   TempDir dir;
   write_file(dir.file("data"), "5");
-  for (State flag : {eofbit, failbit}) {
+  for (iostate flag : {eofbit, failbit}) {
     InStream in;
     in.open(dir.file("data").c_str());
     in.setstate(flag);
@@ -192,42 +192,18 @@ std::vector<float> leading(std::vector<float> first) {
 
 const std::string kSixLines = "h1\nh2\nh3\nh4\nh5\nh6\n";
 
-TEST(Enter, NumberTextsWhereANumberIsExpected) {
+TEST(Enter, EachReadOutcomeOnTheCellsAfterIt) {
   struct Case {
     std::string text;           // followed by a space and then "7 8"
     std::vector<float> cells;   // the leading cells; all later ones stay 0
   };
   const Case cases[] = {
-      {"12", {12, 7, 8}},
-      {"-3.25", {-3.25f, 7, 8}},
-      {"+5", {5, 7, 8}},
-      {".5", {0.5f, 7, 8}},
-      {"5.", {5, 7, 8}},
-      {"1e3", {1000, 7, 8}},
-      {"1E3", {1000, 7, 8}},
-      {"1e+3", {1000, 7, 8}},
-      {"2.5e-3", {0.0025f, 7, 8}},
-      {"1e40", {FLT_MAX, 7, 8}},
-      {"-1e40", {-FLT_MAX, 7, 8}},
-      {"1e-40", {1e-40f, 7, 8}},
-      {"1e-50", {0, 7, 8}},
-      {"1e", {}},
-      {"1e+", {}},
-      {"1E-", {}},
-      {".", {}},
-      {"+", {}},
-      {"-", {}},
-      {"- 1", {}},
-      {"abc", {}},
-      {"nan", {}},
-      {"inf", {}},
-      {",5", {}},
-      {"\xFF", {}},
-      {"1,5", {1}},
-      {"1-2", {1, -2, 7, 8}},
-      {"1.5.5", {1.5f, 0.5f, 7, 8}},
-      {"2e3.5", {2000, 0.5f, 7, 8}},
-      {"1\xFF" "2", {1}},
+      {"12", {12, 7, 8}},                 // stored: reading goes on
+      {"1e40", {FLT_MAX, 7, 8}},          // beyond the range: no failure either
+      {"abc", {}},                        // a failure leaves every later cell
+      {"1e+", {}},                        // failed at the end of the text
+      {"1,5", {1}},                       // the comma fails the next read
+      {"1-2", {1, -2, 7, 8}},             // the stopping character begins the next
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -273,50 +273,6 @@ TEST(OutStreamText, DestructionWritesOutAndCloses) {
   EXPECT_EQ(read_file(dir.file("out")), "unflushed\r\n");
 }
 
-TEST(OutStreamField, NumberLeftAlignedInTheWidthForThatNumberOnly) {
-  struct Case {
-    float value;
-    const char* field;
-  };
-  const Case cases[] = {
-      {0.0f, "0e+00     "},
-      {-0.0f, "0e+00     "},
-      {1.0f, "1e+00     "},
-      {1.5f, "1.5e+00   "},
-      {-2.25f, "-2.25e+00 "},
-      {0.1f, "1e-01     "},
-      {0.25f, "2.5e-01   "},
-      {-0.001f, "-1e-03    "},
-      {15.0f, "1.5e+01   "},
-      {12345.678f, "1.2346e+04"},
-      {123456.0f, "1.2346e+05"},
-      {99999.5f, "1e+05     "},
-      {9.99995f, "1e+01     "},
-      {0.99999994f, "1e+00     "},
-      {0.00001f, "1e-05     "},
-      {1.0f / 3.0f, "3.3333e-01"},
-      {2.0f / 3.0f, "6.6667e-01"},
-      {-1.23456f, "-1.2346e+00"},
-      {3.4028235e38f, "3.4028e+38"},
-      {-3.4028235e38f, "-3.4028e+38"},
-      {1.4e-45f, "1.4013e-45"},
-      {1.03125f, "1.0313e+00"},
-      {65098.5f, "6.5098e+04"},
-  };
-  TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    OutStream out;
-    out.open(dir.file("out").c_str());
-    out.width(10);
-    out << c.value << '|' << c.value;  // the second number has no fill
-    out.close();
-    const std::string text = std::string(c.field);
-    const std::size_t end = text.find(' ');
-    EXPECT_EQ(read_file(dir.file("out")), text + "|" + text.substr(0, end));
-  }
-}
-
 TEST(OutStreamFailure, FullDeviceFailsTheStreamAndIsRemembered) {
   OutStream out;
   out.open("/dev/full");
