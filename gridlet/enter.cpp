@@ -42,7 +42,8 @@ InStream& getline(InStream& in, char* s, std::size_t capacity, char delim) {
     if (!utf8 && characters == limit) break;
     const int c = in.peek();
     if (c < 0) {
-      at_end = true;
+      // A full line has not met the end: the next read will.
+      at_end = characters < limit;
       break;
     }
     if (utf8 && continuing > 0 && is_continuation(c)) {
