@@ -1,6 +1,7 @@
 // Gridlet in a real 80x25 terminal, each scenario in a directory of its
 // own: the title card first, then the framed message the run ends on, cell
 // by cell; the exit status; and function.dat and function.txt byte for byte.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,12 +9,14 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "capture.h"
 #include "checks.h"
 #include "golden.h"
+#include "process.h"
 #include "program_path.h"
 #include "terminal.h"
 
@@ -28,6 +31,8 @@ constexpr const char* kResult = "function.txt";
 constexpr const char* kCardPause = "title_card_pause.txt";
 constexpr const char* kCardPauseRedirected = "title_card_pause_redirected.txt";
 constexpr const char* kNobody = "65534";
+constexpr const char* kFullDevice = "/dev/full";
+constexpr const char* kProcessMemory = "/proc/self/mem";
 
 constexpr int kRed = 4;
 constexpr int kGreen = 2;
@@ -187,6 +192,7 @@ std::string describe(const fs::path& path) {
   if (fs::is_directory(status)) {
     return fs::is_empty(path) ? "an empty directory" : "a directory with files";
   }
+  if (fs::is_fifo(status)) return "a FIFO";  // reading it would wait for a writer
   return "a file holding " + ::testing::PrintToString(read_bytes(path).value_or("?"));
 }
 
@@ -206,7 +212,7 @@ struct Place {
 enum class Outcome { done, data_open_failed, result_open_failed, read_failed, write_failed };
 
 // What function.txt holds afterwards.
-enum class Result { fixture_table, zeros_table, nothing, unchanged };
+enum class Result { fixture_table, zeros_table, nothing, unchanged, part_of_the_table };
 
 struct Scenario {
   const char* name;
@@ -214,11 +220,24 @@ struct Scenario {
   bool as_ordinary_user;  // the refusals root would override
   Outcome outcome;
   Result result;
+  const char* limits = nullptr;  // sh commands run before the program, e.g. "ulimit -f 0"
+  const char* needs = nullptr;   // a file the scenario cannot do without
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 void data_file(const Place& p) { write_bytes(p.work / kData, fixture_data()); }
+
+void make_fifo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+bool on_path(const std::string& program) {
+  return run({"sh", "-c", "command -v " + shell_quote(program)},
+             {"PATH=" + environment_value("PATH", "/usr/bin:/bin")})
+             .status == 0;
+}
+
 
 const std::string kOldResult = std::string(4000, 'x') + "\r\nan older and longer result\r\n";
 
@@ -258,12 +277,34 @@ const Scenario kScenarios[] = {
     {"DiskFull",
      [](const Place& p) {
        data_file(p);
-       fs::create_symlink("/dev/full", p.work / kResult);
+       fs::create_symlink(kFullDevice, p.work / kResult);
      },
-     false, Outcome::write_failed, Result::unchanged},
+     false, Outcome::write_failed, Result::unchanged, nullptr, kFullDevice},
     {"DataReadRefused",
-     [](const Place& p) { fs::create_symlink("/proc/self/mem", p.work / kData); }, false,
-     Outcome::read_failed, Result::zeros_table},
+     [](const Place& p) { fs::create_symlink(kProcessMemory, p.work / kData); }, false,
+     Outcome::read_failed, Result::zeros_table, nullptr, kProcessMemory},
+    {"ResultIsASymbolicLinkToTheData",
+     [](const Place& p) {
+       data_file(p);
+       fs::create_symlink(kData, p.work / kResult);
+     },
+     false, Outcome::result_open_failed, Result::unchanged},
+    {"ResultIsAHardLinkToTheData",
+     [](const Place& p) {
+       data_file(p);
+       fs::create_hard_link(p.work / kData, p.work / kResult);
+     },
+     false, Outcome::result_open_failed, Result::unchanged},
+    {"ResultIsAFifoWithoutAReader",
+     [](const Place& p) {
+       data_file(p);
+       make_fifo(p.work / kResult);
+     },
+     false, Outcome::result_open_failed, Result::unchanged},
+    {"NoRoomAllowedForTheResult", data_file, false, Outcome::write_failed,
+     Result::part_of_the_table, "ulimit -f 0"},
+    {"RoomForPartOfTheResult", data_file, false, Outcome::write_failed, Result::part_of_the_table,
+     "ulimit -f 1"},
 };
 
 // The message, its colour and the row of its top line, with standard output
@@ -307,12 +348,32 @@ std::vector<std::string> gridlet_as_ordinary_user(const Place& place) {
           "--clear-groups", copy.string()};
 }
 
+// The program under sh, after `commands`.
+std::vector<std::string> after_commands(const std::string& commands,
+                                        const std::vector<std::string>& program) {
+  std::vector<std::string> argv = {"sh", "-c", commands + " && exec \"$@\"", "sh"};
+  argv.insert(argv.end(), program.begin(), program.end());
+  return argv;
+}
+
+// Why a scenario cannot run here; empty when it can.
+std::string missing_for(const Scenario& scenario) {
+  if (scenario.needs != nullptr && !fs::exists(scenario.needs)) {
+    return std::string("needs ") + scenario.needs;
+  }
+  if (scenario.as_ordinary_user && ::geteuid() == 0 && !on_path("setpriv")) {
+    return "needs setpriv to run as an ordinary user";
+  }
+  return {};
+}
+
 std::string coloured(const TermScreen& screen) { return render(screen); }
 
 class GridletRun : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
   const Scenario& scenario = GetParam();
+  if (const std::string missing = missing_for(scenario); !missing.empty()) GTEST_SKIP() << missing;
   Scratch scratch;
   const Place place = make_place(scratch);
   scenario.prepare(place);
@@ -322,6 +383,7 @@ TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
   Launch launch;
   launch.program = scenario.as_ordinary_user ? gridlet_as_ordinary_user(place)
                                              : std::vector<std::string>{kGridlet};
+  if (scenario.limits != nullptr) launch.program = after_commands(scenario.limits, launch.program);
   launch.directory = place.work;
   Terminal terminal(launch);
 
@@ -347,6 +409,13 @@ TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
     case Result::zeros_table: EXPECT_EQ(result, a_file_holding(zeros_result())); break;
     case Result::nothing: EXPECT_EQ(result, "nothing"); break;
     case Result::unchanged: EXPECT_EQ(result, result_before); break;
+    case Result::part_of_the_table: {
+      const std::string table = fixture_result();
+      const std::string part = read_bytes(place.work / kResult).value_or("?");
+      EXPECT_LT(part.size(), table.size());
+      EXPECT_EQ(part, table.substr(0, part.size()));
+      break;
+    }
   }
 }
 
