@@ -1,16 +1,23 @@
 // Gridlet in a real 80x25 terminal, each scenario in a directory of its
 // own: the title card first, then the framed message the run ends on, cell
 // by cell; the exit status; and function.dat and function.txt byte for byte.
+#include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
@@ -470,6 +477,217 @@ INSTANTIATE_TEST_SUITE_P(
                       Redirected{"NoDataFile", false, Outcome::data_open_failed,
                                  kCardOut + "\r"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A FIFO with a reader
+
+TEST(GridletFifo, AReaderAtTheOtherEndGetsTheTable) {
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  data_file(place);
+  const fs::path fifo = place.work / kResult;
+  make_fifo(fifo);
+
+  Finished reader;
+  std::thread cat([&] { reader = run({"cat", fifo.string()}, {"PATH=/usr/bin:/bin"}); });
+  // A writer of our own, opened once cat is there (a reader waiting in
+  // its open counts), keeps cat from seeing the end of the file before
+  // the run has written anything; it is closed after the run.
+  int holder = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while ((holder = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (holder < 0) holder = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // lets cat go
+  EXPECT_GE(holder, 0);
+
+  Launch launch;
+  launch.program = {kGridlet};
+  launch.directory = place.work;
+  Terminal terminal(launch);
+  const Message message = message_for(Outcome::done);
+  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(modes_restored(end.stty));
+
+  ::close(holder);
+  cat.join();
+  EXPECT_EQ(reader.status, 0);
+  EXPECT_EQ(reader.out, fixture_result());
+}
+
+// ---------------------------------------------------------------------------
+// The reason on standard error
+
+const Scenario& scenario_named(const std::string& name) {
+  for (const Scenario& scenario : kScenarios) {
+    if (scenario.name == name) return scenario;
+  }
+  throw std::invalid_argument("no scenario " + name);
+}
+
+std::vector<std::string> program_for(const Scenario& scenario, const Place& place) {
+  std::vector<std::string> program = scenario.as_ordinary_user ? gridlet_as_ordinary_user(place)
+                                                               : std::vector<std::string>{kGridlet};
+  if (scenario.limits != nullptr) program = after_commands(scenario.limits, program);
+  return program;
+}
+
+// The program with no terminal at all (a session of its own, as under
+// cron), standard error to err.txt in its directory.
+Finished run_without_terminal(const fs::path& directory, const std::vector<std::string>& program) {
+  std::vector<std::string> argv = {"setsid", "-w", "sh", "-c",
+                                   "cd \"$0\" && exec \"$@\" 2>err.txt </dev/null",
+                                   directory.string()};
+  argv.insert(argv.end(), program.begin(), program.end());
+  return run(argv, {"PATH=" + environment_value("PATH", "/usr/bin:/bin"), "LC_ALL=C"});
+}
+
+struct ErrorLine {
+  const char* scenario;  // one of kScenarios
+  const char* line;      // what standard error receives, without its line feed
+};
+
+void PrintTo(const ErrorLine& e, std::ostream* out) { *out << e.scenario; }
+
+class GridletWithoutTerminal : public ::testing::TestWithParam<ErrorLine> {};
+
+TEST_P(GridletWithoutTerminal, TellsStandardErrorWhy) {
+  const Scenario& scenario = scenario_named(GetParam().scenario);
+  if (const std::string missing = missing_for(scenario); !missing.empty()) GTEST_SKIP() << missing;
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  scenario.prepare(place);
+
+  const Finished done = run_without_terminal(place.work, program_for(scenario, place));
+  EXPECT_EQ(done.status, message_for(scenario.outcome).status);
+  const std::string expected = *GetParam().line == '\0' ? "" : GetParam().line + std::string("\n");
+  EXPECT_EQ(read_bytes(place.work / "err.txt"), expected);
+  EXPECT_EQ(done.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardError, GridletWithoutTerminal,
+    ::testing::Values(
+        ErrorLine{"Success", ""},
+        ErrorLine{"NoDataFile", "gridlet: function.dat: cannot open: No such file or directory"},
+        ErrorLine{"DataFileUnreadable", "gridlet: function.dat: cannot open: Permission denied"},
+        ErrorLine{"DataFileIsADirectory", "gridlet: function.dat: cannot open: Is a directory"},
+        ErrorLine{"ResultFileReadOnly", "gridlet: function.txt: cannot open: Permission denied"},
+        ErrorLine{"ResultIsASymbolicLinkToTheData",
+                  "gridlet: function.txt: cannot open: the same file as function.dat"},
+        ErrorLine{"DataReadRefused", "gridlet: function.dat: cannot read: Input/output error"},
+        ErrorLine{"DiskFull", "gridlet: function.txt: cannot write: No space left on device"},
+        // Under the limit the line needs its own room in err.txt too.
+        ErrorLine{"RoomForPartOfTheResult", "gridlet: function.txt: cannot write: File too large"}),
+    [](const auto& info) { return std::string(info.param.scenario); });
+
+// On the terminal, with standard error in a file: the message on the
+// screen, and the line in the file.
+TEST(GridletStandardError, InAFileWhileTheTerminalShowsTheMessage) {
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  Launch launch;
+  launch.program = {"sh", "-c", "exec \"$0\" 2>err.txt", kGridlet};
+  launch.directory = place.work;
+  Terminal terminal(launch);
+  const Message message = message_for(Outcome::data_open_failed);
+  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 1);
+  EXPECT_TRUE(same_picture(last, render(terminal.look())));
+  EXPECT_EQ(read_bytes(place.work / "err.txt"),
+            "gridlet: function.dat: cannot open: No such file or directory\n");
+}
+
+// ---------------------------------------------------------------------------
+// UTF-8 data files
+
+// `bytes` from code page 866 to UTF-8, as `iconv -f CP866 -t UTF-8` does.
+std::optional<std::string> cp866_to_utf8(const std::string& bytes) {
+  iconv_t cd = ::iconv_open("UTF-8", "CP866");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in = bytes;
+  std::string out(bytes.size() * 3 + 1, '\0');
+  char* in_at = in.data();
+  std::size_t in_left = in.size();
+  char* out_at = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t done = ::iconv(cd, &in_at, &in_left, &out_at, &out_left);
+  ::iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+struct Utf8File {
+  const char* name;
+  std::string (*cp866_data)();
+  bool byte_order_mark;
+};
+
+void PrintTo(const Utf8File& f, std::ostream* out) { *out << f.name; }
+
+std::string example_data() { return read_bytes(GRIDLET_EXAMPLE).value_or(""); }
+
+// The fixture with a first heading line of 90 Cyrillic letters: cut after
+// 81, its rest the second line, the other lines one further down.
+std::string long_heading_data() {
+  std::u32string letters;
+  for (int i = 0; i < 90; ++i) letters += static_cast<char32_t>(U'А' + i % 32);
+  return cp866(letters) + "\r\n" + fixture_data();
+}
+
+class GridletUtf8 : public ::testing::TestWithParam<Utf8File> {};
+
+TEST_P(GridletUtf8, WritesTheCodePage866ResultInUtf8) {
+  const Utf8File& file = GetParam();
+  const std::string data = file.cp866_data();
+  ASSERT_FALSE(data.empty());
+  const std::optional<std::string> converted = cp866_to_utf8(data);
+  if (!converted) GTEST_SKIP() << "the system has no code page 866 converter (iconv)";
+  const std::string mark = file.byte_order_mark ? std::string(kByteOrderMark) : "";
+
+  // The code page 866 run, without a terminal, meanwhile.
+  Scratch cp866_scratch;
+  const Place cp866_place = make_place(cp866_scratch);
+  write_bytes(cp866_place.work / kData, data);
+  std::future<Finished> cp866_run = std::async(std::launch::async, [&] {
+    return run_without_terminal(cp866_place.work, {kGridlet});
+  });
+
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  write_bytes(place.work / kData, mark + *converted);
+  Launch launch;
+  launch.program = {kGridlet};
+  launch.directory = place.work;
+  Terminal terminal(launch);
+  const Message message = message_for(Outcome::done);
+  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
+  EXPECT_EQ(terminal.await_ending().status, 0);
+
+  EXPECT_EQ(cp866_run.get().status, 0);
+  const std::optional<std::string> expected =
+      cp866_to_utf8(read_bytes(cp866_place.work / kResult).value_or(""));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(read_bytes(place.work / kResult), mark + *expected);
+  EXPECT_EQ(read_bytes(place.work / kData), mark + *converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFiles, GridletUtf8,
+                         ::testing::Values(Utf8File{"Example", example_data, false},
+                                           Utf8File{"ExampleWithAByteOrderMark", example_data, true},
+                                           Utf8File{"HeadingOf90CyrillicLetters", long_heading_data,
+                                                    false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
