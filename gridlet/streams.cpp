@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <memory>
 
 namespace gridlet {
 
@@ -178,15 +178,16 @@ void InStream::open(const char* path) {
 // refusal itself.
 void InStream::look_at_the_start() {
   // One byte more than the window tells whether the file goes on.
-  std::vector<char> window(kEncodingWindow + 1);
+  constexpr std::size_t kLook = kEncodingWindow + 1;
+  const std::unique_ptr<char[]> window(new char[kLook]);  // not zeroed: pread fills it
   ssize_t got = 0;
   do {
-    got = ::pread(fd_, window.data(), window.size(), 0);
+    got = ::pread(fd_, window.get(), kLook, 0);
   } while (got < 0 && errno == EINTR);
   if (got <= 0) return;
   const auto size = static_cast<std::size_t>(got);
   const bool truncated = size > kEncodingWindow;
-  const std::string_view text(window.data(), truncated ? kEncodingWindow : size);
+  const std::string_view text(window.get(), truncated ? kEncodingWindow : size);
   if (decide_encoding(text, truncated) != Encoding::utf8) return;
   set_encoding_of_text(Encoding::utf8);
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {

@@ -308,6 +308,12 @@ const Scenario kScenarios[] = {
        make_fifo(p.work / kResult);
      },
      false, Outcome::result_open_failed, Result::unchanged},
+    {"ResultIsTheNullDevice",
+     [](const Place& p) {
+       data_file(p);
+       fs::create_symlink("/dev/null", p.work / kResult);
+     },
+     false, Outcome::done, Result::unchanged, nullptr, "/dev/null"},
     {"NoRoomAllowedForTheResult", data_file, false, Outcome::write_failed,
      Result::part_of_the_table, "ulimit -f 0"},
     {"RoomForPartOfTheResult", data_file, false, Outcome::write_failed, Result::part_of_the_table,
