@@ -201,6 +201,11 @@ void sleep(unsigned seconds) {
   }
 }
 
+bool is_console_terminal(int fd) {
+  const State& state = console();
+  return state.terminal && state.terminal->is_same_device(fd);
+}
+
 const Screen& screen() { return console().screen; }
 
 void detach_for_test(Detached setup) {

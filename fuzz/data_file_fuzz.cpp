@@ -25,8 +25,13 @@ using namespace gridlet;
 
 constexpr std::size_t kResultLines = 14;
 constexpr std::size_t kFieldWidth = 10;
-constexpr unsigned char kFrame = 0xBA;
-constexpr unsigned char kSeparator = 0xB3;
+// "║" and "│" in the result's encoding.
+struct FrameBytes {
+  std::string_view frame;
+  std::string_view separator;
+};
+constexpr FrameBytes kCp866Frame = {"\xBA", "\xB3"};
+constexpr FrameBytes kUtf8Frame = {"\xE2\x95\x91", "\xE2\x94\x82"};
 
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -65,10 +70,14 @@ struct MemoryFile {
   }
 };
 
-// The file as the reader sees it: CR bytes gone, ended by a Ctrl-Z.
-std::string text_of(const std::uint8_t* data, std::size_t size) {
+// The file as the reader sees it: CR bytes gone, ended by a Ctrl-Z, a
+// UTF-8 byte-order mark taken off.
+std::string text_of(const std::uint8_t* data, std::size_t size, bool utf8) {
   std::string text;
-  for (std::size_t i = 0; i < size && data[i] != 0x1A; ++i)
+  std::size_t i = 0;
+  if (utf8 && std::string_view(reinterpret_cast<const char*>(data), size).starts_with(kByteOrderMark))
+    i = kByteOrderMark.size();
+  for (; i < size && data[i] != 0x1A; ++i)
     if (data[i] != 0x0D) text.push_back(static_cast<char>(data[i]));
   return text;
 }
@@ -78,20 +87,38 @@ struct Model {
   std::string header[kHeaderLines];
   float a[m][n] = {};
 
-  explicit Model(std::string_view text) {
+  // In UTF-8 a character is a lead byte and the continuation bytes it
+  // announces; any other byte is a character of its own.
+  static std::size_t announced(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return 1;
+    if ((lead & 0xF0) == 0xE0) return 2;
+    return (lead & 0xF8) == 0xF0 ? 3 : 0;
+  }
+
+  Model(std::string_view text, bool utf8) {
     std::size_t at = 0;
     bool stopped = false;  // any flag set
     for (std::string& line : header) {
       if (stopped) continue;
       bool ended = false;
-      while (line.size() < kLineCapacity - 1) {
+      std::size_t characters = 0;
+      std::size_t left = 0;  // continuation bytes the last character may take
+      while (true) {
         if (at == text.size()) {
-          ended = true;
+          ended = characters < kLineCapacity - 1;
           break;
         }
-        const char c = text[at++];
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (utf8 && left > 0 && (c & 0xC0) == 0x80) {
+          --left;
+        } else {
+          if (characters == kLineCapacity - 1) break;
+          ++characters;
+          left = utf8 ? announced(c) : 0;
+        }
+        ++at;
         if (c == '\n') break;
-        line.push_back(c);
+        line.push_back(static_cast<char>(c));
       }
       stopped = ended;
     }
@@ -107,7 +134,7 @@ struct Model {
 };
 
 // The text of a C string array up to its terminator.
-std::string_view stored_line(const char* line) { return {line, ::strnlen(line, kLineCapacity)}; }
+std::string_view stored_line(const char* line) { return {line, ::strnlen(line, kLineBytes)}; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -126,18 +153,20 @@ bool is_number_text(std::string_view t) {
          is_digit(t[i + 2]) && is_digit(t[i + 3]);
 }
 
-void check_row(std::string_view line, const float* row) {
-  check(line.size() >= 3 && static_cast<unsigned char>(line.front()) == kFrame, "row starts with the frame");
-  check(line.substr(line.size() - 3) == "\xBA\r\n", "row ends with the frame and CR LF");
-  std::string_view rest = line.substr(1, line.size() - 4);
+void check_row(std::string_view line, const float* row, const FrameBytes& bytes) {
+  const std::size_t frame = bytes.frame.size();
+  check(line.size() >= 2 * frame + 2 && line.starts_with(bytes.frame), "row starts with the frame");
+  check(line.substr(line.size() - frame - 2) == std::string(bytes.frame) + "\r\n",
+        "row ends with the frame and CR LF");
+  std::string_view rest = line.substr(frame, line.size() - 2 * frame - 2);
   for (int j = 0; j < n; ++j) {
     std::size_t end = rest.size();
     if (j < n - 1) {
-      end = rest.find(static_cast<char>(kSeparator));
+      end = rest.find(bytes.separator);
       check(end != std::string_view::npos, "five separators");
     }
     const std::string_view field = rest.substr(0, end);
-    rest.remove_prefix(j < n - 1 ? end + 1 : end);
+    rest.remove_prefix(j < n - 1 ? end + bytes.separator.size() : end);
     const std::size_t text_end = field.find(' ');
     const std::string_view text = field.substr(0, text_end);
     check(is_number_text(text), "number text form");
@@ -153,11 +182,15 @@ void check_row(std::string_view line, const float* row) {
   }
 }
 
-void check_result(const std::string& file, float a[][n]) {
+void check_result(const std::string& file, float a[][n], bool utf8, bool mark) {
   std::string_view lines[kResultLines];
   std::size_t count = 0;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < file.size(); ++i) {
+  if (mark) {
+    check(file.starts_with(kByteOrderMark), "the byte-order mark first");
+    start = kByteOrderMark.size();
+  }
+  for (std::size_t i = start; i < file.size(); ++i) {
     if (file[i] == '\r') check(i + 1 < file.size() && file[i + 1] == '\n', "CR only before LF");
     if (file[i] != '\n') continue;
     check(i > 0 && file[i - 1] == '\r', "LF only after CR");
@@ -169,7 +202,7 @@ void check_result(const std::string& file, float a[][n]) {
   for (int k = 0; k < 4; ++k)
     check(lines[k].substr(0, lines[k].size() - 2) == stored_line(header[k]), "heading line");
   for (int i = 0; i < m; ++i) {
-    check_row(lines[4 + 2 * i], a[i]);
+    check_row(lines[4 + 2 * i], a[i], utf8 ? kUtf8Frame : kCp866Frame);
     const std::string_view after = lines[5 + 2 * i];
     check(after.substr(0, after.size() - 2) == stored_line(header[i < m - 1 ? 4 : 5]), "separator or closing line");
   }
@@ -185,6 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fin.open(in.path.c_str());
   fout.open(out.path.c_str());
   check(fin.good() && fout.good(), "both files open");
+  const bool utf8 = fin.encoding() == Encoding::utf8;
+  const bool mark = fin.had_byte_order_mark();
   float a[m][n] = {};
   enter(a);
   check(!fin.is_open(), "enter closes fin");
@@ -192,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fout.close();
   check(!fin.io_error() && !fout.io_error(), "no system failure");
 
-  const Model model(text_of(data, size));
+  const Model model(text_of(data, size, utf8), utf8);
   for (int k = 0; k < kHeaderLines; ++k)
     check(std::memcmp(header[k], model.header[k].c_str(), model.header[k].size() + 1) == 0,
           "header line as the model reads it");
@@ -200,6 +235,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& row : a)
     for (float cell : row) check(std::isfinite(cell), "only finite cells");
 
-  check_result(out.contents(), a);
+  check_result(out.contents(), a, utf8, mark);
   return 0;
 }

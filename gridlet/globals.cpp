@@ -2,7 +2,7 @@
 
 namespace gridlet {
 
-char header[kHeaderLines][kLineCapacity];
+char header[kHeaderLines][kLineBytes];
 InStream fin;
 OutStream fout;
 

@@ -1,6 +1,12 @@
 // Gridlet: reads function.dat, writes its thirty numbers as the framed
 // table function.txt, and reports the outcome in a framed message.
+#include <locale.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "HELP.h"
 #include "PRNBRDR.h"
@@ -45,8 +51,53 @@ constexpr int kGreen = 2;
 constexpr unsigned kFailureSeconds = 3;
 constexpr unsigned kSuccessSeconds = 2;
 
-[[noreturn]] void fail(const char* errormsg) {
+constexpr const char* kProgram = "gridlet";
+constexpr const char* kCannotOpen = "cannot open";
+constexpr const char* kCannotRead = "cannot read";
+constexpr const char* kCannotWrite = "cannot write";
+
+// A file that outgrows the size limit must fail its write (EFBIG) and be
+// reported, not end the program on SIGXFSZ with the terminal still taken.
+// Done before the console is first used, which sets the terminal up.
+void ignore_file_size_signal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// The system's reason in the user's language and character set; the rest
+// of the line is ASCII, which every character set shares.
+std::string reason_text(int reason) {
+  switch (reason) {
+    case gridlet::kNotRegularFile: return "not a regular file";
+    case gridlet::kSameFile: return std::string("the same file as ") + kDataFile;
+    default: break;
+  }
+  locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+  if (user == static_cast<locale_t>(nullptr)) return std::strerror(reason);
+  std::string text = strerror_l(reason, user);
+  freelocale(user);
+  return text;
+}
+
+// Where the console does not show the message (no terminal, or standard
+// error elsewhere: a file, a pipe, a log), standard error gets one line.
+void tell_standard_error(const char* file, const char* action, int reason) {
+  if (console::is_console_terminal(STDERR_FILENO)) return;
+  const std::string line = std::string(kProgram) + ": " + file + ": " + action + ": " +
+                           reason_text(reason) + "\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t put = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (put <= 0) return;  // nobody to tell
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+[[noreturn]] void fail(const char* errormsg, const char* file, const char* action, int reason) {
   prnborder(errormsg, kRed);
+  tell_standard_error(file, action, reason);
   console::sleep(kFailureSeconds);
   std::exit(1);
 }
@@ -57,13 +108,15 @@ int main(int argc, char** argv) {
   answer_help(argc, argv, Program::gridlet);
   float a[gridlet::m][gridlet::n] = {};
 
+  ignore_file_size_signal();
   vyqs();
   console::clrscr();
 
   fin.open(kDataFile);
-  if (fin.fail()) fail(kDataOpenFailed);
-  fout.open(kResultFile);
-  if (fout.fail()) fail(kResultOpenFailed);
+  if (fin.fail()) fail(kDataOpenFailed, kDataFile, kCannotOpen, fin.error());
+  // Not cut when it is function.dat itself, reached through a link.
+  fout.open(kResultFile, fin.file_id());
+  if (fout.fail()) fail(kResultOpenFailed, kResultFile, kCannotOpen, fout.error());
 
   gridlet::enter(a);
   gridlet::p(a);
@@ -71,8 +124,8 @@ int main(int argc, char** argv) {
 
   // The system refused to read the data or to keep the result: saying the
   // results are in function.txt would be untrue.
-  if (fin.io_error()) fail(kDataReadFailed);
-  if (fout.io_error()) fail(kResultWriteFailed);
+  if (fin.io_error()) fail(kDataReadFailed, kDataFile, kCannotRead, fin.error());
+  if (fout.io_error()) fail(kResultWriteFailed, kResultFile, kCannotWrite, fout.error());
 
   console::printf("\n\n\n\n\n\n");
   prnborder(kDone, kGreen);

@@ -1,37 +1,156 @@
 #include "streams.h"
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "number_text.h"
+#include <memory>
 
 namespace gridlet {
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // the umask takes its share
+constexpr unsigned char kCtrlZ = 0x1A;
+
+// ---- UTF-8 ------------------------------------------------------------
+
+// The length of the sequence that `lead` begins, and the range its second
+// byte must lie in (which rules out overlong forms, surrogates and code
+// points past U+10FFFF); 0 when `lead` begins none.
+struct Lead {
+  std::size_t length;
+  unsigned char low;
+  unsigned char high;
+};
+
+constexpr Lead lead_of(unsigned char c) {
+  if (c < 0x80) return {1, 0, 0};
+  if (c < 0xC2) return {0, 0, 0};
+  if (c < 0xE0) return {2, 0x80, 0xBF};
+  if (c == 0xE0) return {3, 0xA0, 0xBF};
+  if (c == 0xED) return {3, 0x80, 0x9F};
+  if (c < 0xF0) return {3, 0x80, 0xBF};
+  if (c == 0xF0) return {4, 0x90, 0xBF};
+  if (c < 0xF4) return {4, 0x80, 0xBF};
+  if (c == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// ---- Opening ----------------------------------------------------------
 
 // Non-blocking so that opening a FIFO with no writer cannot hang; the
 // regular-file test below turns such a file away anyway.
-int open_regular_for_reading(const char* path) {
+int open_regular_for_reading(const char* path, int& reason) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st;
+  if (fd < 0) {
+    reason = errno;
+    return -1;
+  }
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
     ::close(fd);
     return -1;
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    reason = errno;
     ::close(fd);
     return -1;
   }
   return fd;
 }
 
+bool set_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Opens without cutting: the file is cut only once it is known to be
+// another file than `keep`, so no link to the data file can lose it.
+// Non-blocking so that a FIFO with no reader fails (ENXIO) instead of
+// hanging; the writes are made in blocking mode. `pipe` tells whether the
+// reader of the file may go away.
+int open_for_writing(const char* path, std::optional<FileId> keep, int& reason, bool& pipe) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
+  if (fd < 0) {
+    reason = errno;
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    reason = errno;
+  } else if (keep && st.st_dev == keep->device && st.st_ino == keep->inode) {
+    reason = kSameFile;
+  } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    reason = errno;
+  } else if (!set_blocking(fd)) {
+    reason = errno;
+  } else {
+    pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+// A write to a FIFO whose reader has gone away fails with EPIPE instead of
+// ending the program on SIGPIPE (the terminal would not be handed back).
+// SIGPIPE is held back for the write, and the one it raised is taken
+// away, unless one was already waiting before.
+ssize_t write_holding_sigpipe(int fd, const char* bytes, std::size_t count) {
+  sigset_t pipe_only;
+  sigset_t old_mask;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  if (::sigprocmask(SIG_BLOCK, &pipe_only, &old_mask) != 0) return ::write(fd, bytes, count);
+  sigset_t pending;
+  sigemptyset(&pending);
+  const bool waiting_before = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t put = ::write(fd, bytes, count);
+  const int saved = errno;
+  if (put < 0 && saved == EPIPE && !waiting_before) {
+    const timespec no_wait{0, 0};
+    ::sigtimedwait(&pipe_only, nullptr, &no_wait);
+  }
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  errno = saved;
+  return put;
+}
+
 }  // namespace
+
+Encoding decide_encoding(std::string_view window, bool truncated) {
+  bool multibyte = false;
+  std::size_t i = 0;
+  while (i < window.size()) {
+    const auto c = static_cast<unsigned char>(window[i]);
+    if (c == kCtrlZ) break;
+    const Lead lead = lead_of(c);
+    if (lead.length == 0) return Encoding::cp866;
+    if (lead.length == 1) {
+      ++i;
+      continue;
+    }
+    for (std::size_t k = 1; k < lead.length; ++k) {
+      // A sequence cut by the end of the window is no fault when the file
+      // goes on; the window then ends before it.
+      if (i + k == window.size()) return truncated && multibyte ? Encoding::utf8 : Encoding::cp866;
+      const auto next = static_cast<unsigned char>(window[i + k]);
+      const bool fits = k == 1 ? next >= lead.low && next <= lead.high : is_continuation(next);
+      if (!fits) return Encoding::cp866;
+    }
+    multibyte = true;
+    i += lead.length;
+  }
+  return multibyte ? Encoding::utf8 : Encoding::cp866;
+}
 
 // ---- InStream ---------------------------------------------------------
 
@@ -41,21 +160,56 @@ InStream::~InStream() {
 
 void InStream::open(const char* path) {
   if (fd_ >= 0) {
-    state_ |= failbit | badbit;
+    setstate(failbit | badbit);
     return;
   }
-  io_error_ = false;
-  fd_ = open_regular_for_reading(path);
-  state_ = fd_ >= 0 ? goodbit : failbit | badbit;
+  int reason = 0;
+  fd_ = open_regular_for_reading(path, reason);
+  opened(fd_ >= 0 ? 0 : reason);
   ended_ = false;
+  bom_ = false;
   pos_ = len_ = 0;
+  if (fd_ >= 0) look_at_the_start();
+}
+
+// Decides the encoding from the file's start, read in place (pread), so
+// the reading proper starts at the first byte as for any file. A start
+// that cannot be read leaves code page 866; the reading then meets the
+// refusal itself.
+void InStream::look_at_the_start() {
+  // One byte more than the window tells whether the file goes on.
+  constexpr std::size_t kLook = kEncodingWindow + 1;
+  const std::unique_ptr<char[]> window(new char[kLook]);  // not zeroed: pread fills it
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd_, window.get(), kLook, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return;
+  const auto size = static_cast<std::size_t>(got);
+  const bool truncated = size > kEncodingWindow;
+  const std::string_view text(window.get(), truncated ? kEncodingWindow : size);
+  if (decide_encoding(text, truncated) != Encoding::utf8) return;
+  set_encoding_of_text(Encoding::utf8);
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    bom_ = true;
+    if (::lseek(fd_, static_cast<off_t>(kByteOrderMark.size()), SEEK_SET) < 0) {
+      // Not seekable after all: leave the mark in the text.
+      bom_ = false;
+    }
+  }
+}
+
+std::optional<FileId> InStream::file_id() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
 }
 
 void InStream::close() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
-  state_ = goodbit;
+  clear();
   ended_ = false;
   pos_ = len_ = 0;
 }
@@ -75,7 +229,7 @@ bool InStream::refill() {
     if (got < 0 && errno == EINTR) continue;
     // The end of the file, or a read the system refused, which the
     // readers treat as the end of the file too.
-    if (got < 0) io_error_ = true;
+    if (got < 0) refused(errno);
     ended_ = true;
     pos_ = len_ = 0;
     return false;
@@ -86,25 +240,24 @@ bool InStream::refill() {
 
 OutStream::~OutStream() { close(); }
 
-void OutStream::open(const char* path) {
+void OutStream::open(const char* path, std::optional<FileId> keep) {
   if (fd_ >= 0) {
-    state_ |= failbit | badbit;
+    setstate(failbit | badbit);
     return;
   }
-  io_error_ = false;
-  fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  state_ = fd_ >= 0 ? goodbit : failbit | badbit;
-  width_ = 0;
+  int reason = 0;
+  pipe_ = false;
+  fd_ = open_for_writing(path, keep, reason, pipe_);
+  opened(fd_ >= 0 ? 0 : reason);
   len_ = 0;
 }
 
 void OutStream::close() {
   if (fd_ < 0) return;
   flush();
-  if (::close(fd_) != 0) io_error_ = true;
+  if (::close(fd_) != 0 && !io_error()) refused(errno);
   fd_ = -1;
-  state_ = goodbit;
-  width_ = 0;
+  clear();
   len_ = 0;
 }
 
@@ -116,12 +269,13 @@ void OutStream::flush() {
 
 void OutStream::write_out(const char* bytes, std::size_t count) {
   while (count > 0) {
-    const ssize_t put = ::write(fd_, bytes, count);
+    const ssize_t put = pipe_ ? write_holding_sigpipe(fd_, bytes, count) : ::write(fd_, bytes, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      // The file keeps what reached it; nothing more is written.
-      state_ |= failbit | badbit;
-      io_error_ = true;
+      // The file keeps what reached it; nothing more is written. A size
+      // limit (EFBIG, SIGXFSZ being ignored) counts like a full disk.
+      setstate(failbit | badbit);
+      refused(put < 0 ? errno : EIO);
       return;
     }
     bytes += put;
@@ -149,12 +303,8 @@ OutStream& OutStream::operator<<(const char* text) {
   return *this;
 }
 
-OutStream& OutStream::operator<<(float v) {
-  char text[kNumberTextCapacity];
-  const std::size_t len = number_text(v, text);
-  for (std::size_t i = 0; writable() && i < len; ++i) put(text[i]);
-  for (std::size_t i = len; writable() && i < width_; ++i) put(' ');
-  width_ = 0;
+OutStream& OutStream::operator<<(std::string_view bytes) {
+  for (std::size_t i = 0; writable() && i < bytes.size(); ++i) put(bytes[i]);
   return *this;
 }
 

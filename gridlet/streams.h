@@ -1,26 +1,99 @@
 // The text streams of the data file and the result file: small buffered
 // streams over a file descriptor that own only the DOS text-mode
-// translation and the state flags. What is read or written through them
-// (lines, numbers, the table) is decided elsewhere.
+// translation, the text's encoding and the state flags. What is read or
+// written through them (lines, numbers, the table) is decided elsewhere.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 namespace gridlet {
 
 // Stream state flags; a stream with none of them is good.
-using State = unsigned;
-constexpr State goodbit = 0;
-constexpr State eofbit = 1;   // the end of the file was met
-constexpr State failbit = 2;  // a read or an open failed
-constexpr State badbit = 4;   // an open failed, or the file refused a write
+using iostate = unsigned;
+constexpr iostate goodbit = 0;
+constexpr iostate eofbit = 1;   // the end of the file was met
+constexpr iostate failbit = 2;  // a read or an open failed
+constexpr iostate badbit = 4;   // an open failed, or the file refused a write
+
+// Reasons of a failure that are not the system's own error numbers.
+constexpr int kNotRegularFile = -1;  // a data file that is a FIFO, a device, ...
+constexpr int kSameFile = -2;        // the result file is the data file itself
 
 constexpr std::size_t kStreamBuffer = 4096;
 
+// How the text of a file is encoded: code page 866, one byte a character,
+// or UTF-8, one to four bytes a character.
+enum class Encoding { cp866, utf8 };
+
+// The encoding of a data file decided from its first bytes: UTF-8 when they
+// are valid UTF-8 and hold at least one multi-byte sequence, code page 866
+// otherwise (a pure-ASCII file reads the same either way). A Ctrl-Z byte
+// ends the text looked at. With `truncated`, more of the file follows
+// `window`, so a sequence cut by its end is no fault.
+Encoding decide_encoding(std::string_view window, bool truncated);
+
+// How much of a data file decide_encoding is shown.
+constexpr std::size_t kEncodingWindow = 64 * 1024;
+
+// The UTF-8 byte-order mark.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Which file a stream has open, as the system names it.
+struct FileId {
+  dev_t device;
+  ino_t inode;
+};
+
+// The state both streams keep: the flags, the reason of the last failure,
+// and the encoding of the text.
+class StreamState {
+ public:
+  iostate rdstate() const { return state_; }
+  // Flags only accumulate; close() is the only way to clear them.
+  void setstate(iostate bits) { state_ |= bits; }
+  bool good() const { return state_ == goodbit; }
+  bool eof() const { return (state_ & eofbit) != 0; }
+  bool fail() const { return (state_ & (failbit | badbit)) != 0; }
+  // The system refused a read or a write of the file last opened (also
+  // after close).
+  bool io_error() const { return io_error_; }
+  // Why the last open, read, write or close failed: an errno value, one
+  // of the reasons above, or 0 when nothing failed. Stays after close.
+  int error() const { return error_; }
+
+  Encoding encoding() const { return encoding_; }
+
+ protected:
+  // The state of a fresh open: good, or failed for `reason`.
+  void opened(int reason) {
+    state_ = reason == 0 ? goodbit : failbit | badbit;
+    error_ = reason;
+    io_error_ = false;
+    encoding_ = Encoding::cp866;
+  }
+  void refused(int reason) {
+    io_error_ = true;
+    error_ = reason;
+  }
+  void clear() { state_ = goodbit; }
+  void set_encoding_of_text(Encoding e) { encoding_ = e; }
+
+ private:
+  iostate state_ = goodbit;
+  int error_ = 0;
+  bool io_error_ = false;
+  Encoding encoding_ = Encoding::cp866;
+};
+
 // Input text stream. On reading, every CR byte is dropped and a Ctrl-Z
 // byte ends the file. A failed system read also ends the file; it is
-// remembered in io_error().
-class InStream {
+// remembered in io_error(). The encoding is decided on opening; a leading
+// UTF-8 byte-order mark is then taken off the text.
+class InStream : public StreamState {
  public:
   InStream() = default;
   ~InStream();
@@ -30,22 +103,17 @@ class InStream {
   // Attach a readable regular file. On failure: failbit | badbit and no
   // file attached. A successful open starts in the good state.
   void open(const char* path);
-  // Detach the file and clear the state; io_error() stays. Does nothing
-  // when no file is attached.
+  // Detach the file and clear the state; io_error() and error() stay.
+  // Does nothing when no file is attached.
   void close();
   bool is_open() const { return fd_ >= 0; }
+  // The file attached; nothing when none is.
+  std::optional<FileId> file_id() const;
+  // The file began with a UTF-8 byte-order mark, which the text leaves out.
+  bool had_byte_order_mark() const { return bom_; }
 
-  State rdstate() const { return state_; }
-  // Flags only accumulate; close() is the only way to clear them.
-  void setstate(State bits) { state_ |= bits; }
-  bool good() const { return state_ == goodbit; }
-  bool eof() const { return (state_ & eofbit) != 0; }
-  bool fail() const { return (state_ & (failbit | badbit)) != 0; }
-  // The system refused a read on the file last opened (also after close).
-  bool io_error() const { return io_error_; }
-
-  // The next character (0 to 255) without taking it, or -1 at the end of
-  // the file. Looking never sets a flag: the readers decide what the end
+  // The next byte (0 to 255) without taking it, or -1 at the end of the
+  // file. Looking never sets a flag: the readers decide what the end
   // means for them.
   int peek() {
     while (true) {
@@ -65,8 +133,8 @@ class InStream {
       if (ended_ || !refill()) return -1;
     }
   }
-  // Take the character that peek() returned; call only after a peek()
-  // that returned a character.
+  // Take the byte that peek() returned; call only after a peek() that
+  // returned one.
   void take() { ++pos_; }
 
  private:
@@ -74,11 +142,11 @@ class InStream {
   static constexpr unsigned char kEndOfFile = 0x1A;
 
   bool refill();  // false at the end of the file or on a failed read
+  void look_at_the_start();
 
   int fd_ = -1;
-  State state_ = goodbit;
   bool ended_ = false;     // end of the file met: no more reading
-  bool io_error_ = false;
+  bool bom_ = false;
   std::size_t pos_ = 0;    // next byte of buffer_
   std::size_t len_ = 0;    // bytes held in buffer_
   unsigned char buffer_[kStreamBuffer];
@@ -88,7 +156,7 @@ class InStream {
 // that the file refuses puts the stream in its failed state (failbit |
 // badbit), after which every write is skipped; it is remembered in
 // io_error().
-class OutStream {
+class OutStream : public StreamState {
  public:
   OutStream() = default;
   // Writes out what is buffered and closes a file still attached.
@@ -97,31 +165,27 @@ class OutStream {
   OutStream& operator=(const OutStream&) = delete;
 
   // Attach a file for writing, created (0666 less the umask) or cut to
-  // length 0. On failure: failbit | badbit and no file attached. A
-  // successful open starts in the good state.
-  void open(const char* path);
+  // length 0. It is cut only once it is known not to be `keep` (the data
+  // file, reached through a link): that is an open failure, kSameFile, and
+  // the file is left alone. A FIFO that no program reads fails at once
+  // (ENXIO) instead of waiting for a reader; other files that are not
+  // regular are written as they stand. On failure: failbit | badbit and
+  // no file attached. A successful open starts in the good state.
+  void open(const char* path, std::optional<FileId> keep = std::nullopt);
   // Write out what is buffered, close the file and clear the state; a
   // failed close counts as io_error(), which stays. Does nothing when no
   // file is attached.
   void close();
   bool is_open() const { return fd_ >= 0; }
 
-  State rdstate() const { return state_; }
-  bool good() const { return state_ == goodbit; }
-  bool fail() const { return (state_ & (failbit | badbit)) != 0; }
-  // The system refused a write or the close of the file last opened
-  // (also after close).
-  bool io_error() const { return io_error_; }
-
-  // Field width for the next number only; 0 means no fill.
-  void width(std::size_t w) { width_ = w; }
+  // The encoding of the text written, which the writers follow; the
+  // stream itself passes bytes as they are.
+  void set_encoding(Encoding e) { set_encoding_of_text(e); }
 
   OutStream& operator<<(char c);
   // A text up to its terminator.
   OutStream& operator<<(const char* text);
-  // A number in the table's number format, left-aligned in the field
-  // width with spaces after it; the width then falls back to 0.
-  OutStream& operator<<(float v);
+  OutStream& operator<<(std::string_view bytes);
   // A line feed, then everything buffered is handed to the file.
   void end_line();
   void flush();
@@ -133,9 +197,7 @@ class OutStream {
   void write_out(const char* bytes, std::size_t count);
 
   int fd_ = -1;
-  State state_ = goodbit;
-  bool io_error_ = false;
-  std::size_t width_ = 0;
+  bool pipe_ = false;        // a FIFO or socket, whose reader may leave
   std::size_t len_ = 0;      // bytes held in buffer_
   char buffer_[kStreamBuffer];
 };

@@ -1,25 +1,44 @@
 #include "table.h"
 
+#include <string_view>
+
+#include "number_text.h"
+
 namespace gridlet {
 
 namespace {
-constexpr char kFrame = static_cast<char>(0xBA);      // "║"
-constexpr char kSeparator = static_cast<char>(0xB3);  // "│"
+
+// "║" and "│", in code page 866 and in UTF-8.
+struct FrameBytes {
+  std::string_view frame;
+  std::string_view separator;
+};
+constexpr FrameBytes kCp866Frame = {"\xBA", "\xB3"};
+constexpr FrameBytes kUtf8Frame = {"\xE2\x95\x91", "\xE2\x94\x82"};
+
 constexpr std::size_t kFieldWidth = 10;
 constexpr int kSeparatorLine = 4;  // header line 5
 constexpr int kClosingLine = 5;    // header line 6
+
 }  // namespace
 
+void write_field(OutStream& out, float v, std::size_t width) {
+  char text[kNumberTextCapacity];
+  const std::size_t len = number_text(v, text);
+  out << std::string_view(text, len);
+  for (std::size_t i = len; i < width; ++i) out << ' ';
+}
+
 void p(float a[][n]) {
+  const FrameBytes& bytes = fout.encoding() == Encoding::utf8 ? kUtf8Frame : kCp866Frame;
   for (int i = 0; i < m; ++i) {
-    fout << kFrame;
+    fout << bytes.frame;
     for (int j = 0; j < n; ++j) {
-      fout.width(kFieldWidth);
-      fout << a[i][j];
+      write_field(fout, a[i][j], kFieldWidth);
       if (j < n - 1)
-        fout << kSeparator;
+        fout << bytes.separator;
       else
-        fout << kFrame << '\n';
+        fout << bytes.frame << '\n';
     }
     fout << header[i < m - 1 ? kSeparatorLine : kClosingLine];
     fout.end_line();

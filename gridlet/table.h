@@ -1,12 +1,19 @@
 // The result table writer.
 #pragma once
 
+#include <cstddef>
+
 #include "globals.h"
 
 namespace gridlet {
 
+// The number text of v left-aligned in `width` characters, spaces after
+// it; a longer text is written whole.
+void write_field(OutStream& out, float v, std::size_t width);
+
 // Write the five row lines of a to fout, each followed by header line 5
-// (rows 1 to 4) or header line 6 (row 5). fout stays open.
+// (rows 1 to 4) or header line 6 (row 5). The frame and the separators
+// are written in fout's encoding. fout stays open.
 void p(float a[][n]);
 
 }  // namespace gridlet

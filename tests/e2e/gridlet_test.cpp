@@ -1,19 +1,29 @@
 // Gridlet in a real 80x25 terminal, each scenario in a directory of its
 // own: the title card first, then the framed message the run ends on, cell
 // by cell; the exit status; and function.dat and function.txt byte for byte.
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
 #include "checks.h"
 #include "golden.h"
+#include "process.h"
 #include "program_path.h"
 #include "terminal.h"
 
@@ -28,6 +38,8 @@ constexpr const char* kResult = "function.txt";
 constexpr const char* kCardPause = "title_card_pause.txt";
 constexpr const char* kCardPauseRedirected = "title_card_pause_redirected.txt";
 constexpr const char* kNobody = "65534";
+constexpr const char* kFullDevice = "/dev/full";
+constexpr const char* kProcessMemory = "/proc/self/mem";
 
 constexpr int kRed = 4;
 constexpr int kGreen = 2;
@@ -187,6 +199,7 @@ std::string describe(const fs::path& path) {
   if (fs::is_directory(status)) {
     return fs::is_empty(path) ? "an empty directory" : "a directory with files";
   }
+  if (fs::is_fifo(status)) return "a FIFO";  // reading it would wait for a writer
   return "a file holding " + ::testing::PrintToString(read_bytes(path).value_or("?"));
 }
 
@@ -206,7 +219,7 @@ struct Place {
 enum class Outcome { done, data_open_failed, result_open_failed, read_failed, write_failed };
 
 // What function.txt holds afterwards.
-enum class Result { fixture_table, zeros_table, nothing, unchanged };
+enum class Result { fixture_table, zeros_table, nothing, unchanged, part_of_the_table };
 
 struct Scenario {
   const char* name;
@@ -214,11 +227,24 @@ struct Scenario {
   bool as_ordinary_user;  // the refusals root would override
   Outcome outcome;
   Result result;
+  const char* limits = nullptr;  // sh commands run before the program, e.g. "ulimit -f 0"
+  const char* needs = nullptr;   // a file the scenario cannot do without
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 void data_file(const Place& p) { write_bytes(p.work / kData, fixture_data()); }
+
+void make_fifo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+bool on_path(const std::string& program) {
+  return run({"sh", "-c", "command -v " + shell_quote(program)},
+             {"PATH=" + environment_value("PATH", "/usr/bin:/bin")})
+             .status == 0;
+}
+
 
 const std::string kOldResult = std::string(4000, 'x') + "\r\nan older and longer result\r\n";
 
@@ -258,12 +284,40 @@ const Scenario kScenarios[] = {
     {"DiskFull",
      [](const Place& p) {
        data_file(p);
-       fs::create_symlink("/dev/full", p.work / kResult);
+       fs::create_symlink(kFullDevice, p.work / kResult);
      },
-     false, Outcome::write_failed, Result::unchanged},
+     false, Outcome::write_failed, Result::unchanged, nullptr, kFullDevice},
     {"DataReadRefused",
-     [](const Place& p) { fs::create_symlink("/proc/self/mem", p.work / kData); }, false,
-     Outcome::read_failed, Result::zeros_table},
+     [](const Place& p) { fs::create_symlink(kProcessMemory, p.work / kData); }, false,
+     Outcome::read_failed, Result::zeros_table, nullptr, kProcessMemory},
+    {"ResultIsASymbolicLinkToTheData",
+     [](const Place& p) {
+       data_file(p);
+       fs::create_symlink(kData, p.work / kResult);
+     },
+     false, Outcome::result_open_failed, Result::unchanged},
+    {"ResultIsAHardLinkToTheData",
+     [](const Place& p) {
+       data_file(p);
+       fs::create_hard_link(p.work / kData, p.work / kResult);
+     },
+     false, Outcome::result_open_failed, Result::unchanged},
+    {"ResultIsAFifoWithoutAReader",
+     [](const Place& p) {
+       data_file(p);
+       make_fifo(p.work / kResult);
+     },
+     false, Outcome::result_open_failed, Result::unchanged},
+    {"ResultIsTheNullDevice",
+     [](const Place& p) {
+       data_file(p);
+       fs::create_symlink("/dev/null", p.work / kResult);
+     },
+     false, Outcome::done, Result::unchanged, nullptr, "/dev/null"},
+    {"NoRoomAllowedForTheResult", data_file, false, Outcome::write_failed,
+     Result::part_of_the_table, "ulimit -f 0"},
+    {"RoomForPartOfTheResult", data_file, false, Outcome::write_failed, Result::part_of_the_table,
+     "ulimit -f 1"},
 };
 
 // The message, its colour and the row of its top line, with standard output
@@ -307,12 +361,32 @@ std::vector<std::string> gridlet_as_ordinary_user(const Place& place) {
           "--clear-groups", copy.string()};
 }
 
+// The program under sh, after `commands`.
+std::vector<std::string> after_commands(const std::string& commands,
+                                        const std::vector<std::string>& program) {
+  std::vector<std::string> argv = {"sh", "-c", commands + " && exec \"$@\"", "sh"};
+  argv.insert(argv.end(), program.begin(), program.end());
+  return argv;
+}
+
+// Why a scenario cannot run here; empty when it can.
+std::string missing_for(const Scenario& scenario) {
+  if (scenario.needs != nullptr && !fs::exists(scenario.needs)) {
+    return std::string("needs ") + scenario.needs;
+  }
+  if (scenario.as_ordinary_user && ::geteuid() == 0 && !on_path("setpriv")) {
+    return "needs setpriv to run as an ordinary user";
+  }
+  return {};
+}
+
 std::string coloured(const TermScreen& screen) { return render(screen); }
 
 class GridletRun : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
   const Scenario& scenario = GetParam();
+  if (const std::string missing = missing_for(scenario); !missing.empty()) GTEST_SKIP() << missing;
   Scratch scratch;
   const Place place = make_place(scratch);
   scenario.prepare(place);
@@ -322,6 +396,7 @@ TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
   Launch launch;
   launch.program = scenario.as_ordinary_user ? gridlet_as_ordinary_user(place)
                                              : std::vector<std::string>{kGridlet};
+  if (scenario.limits != nullptr) launch.program = after_commands(scenario.limits, launch.program);
   launch.directory = place.work;
   Terminal terminal(launch);
 
@@ -347,6 +422,13 @@ TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
     case Result::zeros_table: EXPECT_EQ(result, a_file_holding(zeros_result())); break;
     case Result::nothing: EXPECT_EQ(result, "nothing"); break;
     case Result::unchanged: EXPECT_EQ(result, result_before); break;
+    case Result::part_of_the_table: {
+      const std::string table = fixture_result();
+      const std::string part = read_bytes(place.work / kResult).value_or("?");
+      EXPECT_LT(part.size(), table.size());
+      EXPECT_EQ(part, table.substr(0, part.size()));
+      break;
+    }
   }
 }
 
@@ -401,6 +483,217 @@ INSTANTIATE_TEST_SUITE_P(
                       Redirected{"NoDataFile", false, Outcome::data_open_failed,
                                  kCardOut + "\r"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A FIFO with a reader
+
+TEST(GridletFifo, AReaderAtTheOtherEndGetsTheTable) {
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  data_file(place);
+  const fs::path fifo = place.work / kResult;
+  make_fifo(fifo);
+
+  Finished reader;
+  std::thread cat([&] { reader = run({"cat", fifo.string()}, {"PATH=/usr/bin:/bin"}); });
+  // A writer of our own, opened once cat is there (a reader waiting in
+  // its open counts), keeps cat from seeing the end of the file before
+  // the run has written anything; it is closed after the run.
+  int holder = -1;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while ((holder = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (holder < 0) holder = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // lets cat go
+  EXPECT_GE(holder, 0);
+
+  Launch launch;
+  launch.program = {kGridlet};
+  launch.directory = place.work;
+  Terminal terminal(launch);
+  const Message message = message_for(Outcome::done);
+  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(modes_restored(end.stty));
+
+  ::close(holder);
+  cat.join();
+  EXPECT_EQ(reader.status, 0);
+  EXPECT_EQ(reader.out, fixture_result());
+}
+
+// ---------------------------------------------------------------------------
+// The reason on standard error
+
+const Scenario& scenario_named(const std::string& name) {
+  for (const Scenario& scenario : kScenarios) {
+    if (scenario.name == name) return scenario;
+  }
+  throw std::invalid_argument("no scenario " + name);
+}
+
+std::vector<std::string> program_for(const Scenario& scenario, const Place& place) {
+  std::vector<std::string> program = scenario.as_ordinary_user ? gridlet_as_ordinary_user(place)
+                                                               : std::vector<std::string>{kGridlet};
+  if (scenario.limits != nullptr) program = after_commands(scenario.limits, program);
+  return program;
+}
+
+// The program with no terminal at all (a session of its own, as under
+// cron), standard error to err.txt in its directory.
+Finished run_without_terminal(const fs::path& directory, const std::vector<std::string>& program) {
+  std::vector<std::string> argv = {"setsid", "-w", "sh", "-c",
+                                   "cd \"$0\" && exec \"$@\" 2>err.txt </dev/null",
+                                   directory.string()};
+  argv.insert(argv.end(), program.begin(), program.end());
+  return run(argv, {"PATH=" + environment_value("PATH", "/usr/bin:/bin"), "LC_ALL=C"});
+}
+
+struct ErrorLine {
+  const char* scenario;  // one of kScenarios
+  const char* line;      // what standard error receives, without its line feed
+};
+
+void PrintTo(const ErrorLine& e, std::ostream* out) { *out << e.scenario; }
+
+class GridletWithoutTerminal : public ::testing::TestWithParam<ErrorLine> {};
+
+TEST_P(GridletWithoutTerminal, TellsStandardErrorWhy) {
+  const Scenario& scenario = scenario_named(GetParam().scenario);
+  if (const std::string missing = missing_for(scenario); !missing.empty()) GTEST_SKIP() << missing;
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  scenario.prepare(place);
+
+  const Finished done = run_without_terminal(place.work, program_for(scenario, place));
+  EXPECT_EQ(done.status, message_for(scenario.outcome).status);
+  const std::string expected = *GetParam().line == '\0' ? "" : GetParam().line + std::string("\n");
+  EXPECT_EQ(read_bytes(place.work / "err.txt"), expected);
+  EXPECT_EQ(done.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardError, GridletWithoutTerminal,
+    ::testing::Values(
+        ErrorLine{"Success", ""},
+        ErrorLine{"NoDataFile", "gridlet: function.dat: cannot open: No such file or directory"},
+        ErrorLine{"DataFileUnreadable", "gridlet: function.dat: cannot open: Permission denied"},
+        ErrorLine{"DataFileIsADirectory", "gridlet: function.dat: cannot open: Is a directory"},
+        ErrorLine{"ResultFileReadOnly", "gridlet: function.txt: cannot open: Permission denied"},
+        ErrorLine{"ResultIsASymbolicLinkToTheData",
+                  "gridlet: function.txt: cannot open: the same file as function.dat"},
+        ErrorLine{"DataReadRefused", "gridlet: function.dat: cannot read: Input/output error"},
+        ErrorLine{"DiskFull", "gridlet: function.txt: cannot write: No space left on device"},
+        // Under the limit the line needs its own room in err.txt too.
+        ErrorLine{"RoomForPartOfTheResult", "gridlet: function.txt: cannot write: File too large"}),
+    [](const auto& info) { return std::string(info.param.scenario); });
+
+// On the terminal, with standard error in a file: the message on the
+// screen, and the line in the file.
+TEST(GridletStandardError, InAFileWhileTheTerminalShowsTheMessage) {
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  Launch launch;
+  launch.program = {"sh", "-c", "exec \"$0\" 2>err.txt", kGridlet};
+  launch.directory = place.work;
+  Terminal terminal(launch);
+  const Message message = message_for(Outcome::data_open_failed);
+  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 1);
+  EXPECT_TRUE(same_picture(last, render(terminal.look())));
+  EXPECT_EQ(read_bytes(place.work / "err.txt"),
+            "gridlet: function.dat: cannot open: No such file or directory\n");
+}
+
+// ---------------------------------------------------------------------------
+// UTF-8 data files
+
+// `bytes` from code page 866 to UTF-8, as `iconv -f CP866 -t UTF-8` does.
+std::optional<std::string> cp866_to_utf8(const std::string& bytes) {
+  iconv_t cd = ::iconv_open("UTF-8", "CP866");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string in = bytes;
+  std::string out(bytes.size() * 3 + 1, '\0');
+  char* in_at = in.data();
+  std::size_t in_left = in.size();
+  char* out_at = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t done = ::iconv(cd, &in_at, &in_left, &out_at, &out_left);
+  ::iconv_close(cd);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+struct Utf8File {
+  const char* name;
+  std::string (*cp866_data)();
+  bool byte_order_mark;
+};
+
+void PrintTo(const Utf8File& f, std::ostream* out) { *out << f.name; }
+
+std::string example_data() { return read_bytes(GRIDLET_EXAMPLE).value_or(""); }
+
+// The fixture with a first heading line of 90 Cyrillic letters: cut after
+// 81, its rest the second line, the other lines one further down.
+std::string long_heading_data() {
+  std::u32string letters;
+  for (int i = 0; i < 90; ++i) letters += static_cast<char32_t>(U'А' + i % 32);
+  return cp866(letters) + "\r\n" + fixture_data();
+}
+
+class GridletUtf8 : public ::testing::TestWithParam<Utf8File> {};
+
+TEST_P(GridletUtf8, WritesTheCodePage866ResultInUtf8) {
+  const Utf8File& file = GetParam();
+  const std::string data = file.cp866_data();
+  ASSERT_FALSE(data.empty());
+  const std::optional<std::string> converted = cp866_to_utf8(data);
+  if (!converted) GTEST_SKIP() << "the system has no code page 866 converter (iconv)";
+  const std::string mark = file.byte_order_mark ? std::string(kByteOrderMark) : "";
+
+  // The code page 866 run, without a terminal, meanwhile.
+  Scratch cp866_scratch;
+  const Place cp866_place = make_place(cp866_scratch);
+  write_bytes(cp866_place.work / kData, data);
+  std::future<Finished> cp866_run = std::async(std::launch::async, [&] {
+    return run_without_terminal(cp866_place.work, {kGridlet});
+  });
+
+  Scratch scratch;
+  const Place place = make_place(scratch);
+  write_bytes(place.work / kData, mark + *converted);
+  Launch launch;
+  launch.program = {kGridlet};
+  launch.directory = place.work;
+  Terminal terminal(launch);
+  const Message message = message_for(Outcome::done);
+  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
+  EXPECT_EQ(terminal.await_ending().status, 0);
+
+  EXPECT_EQ(cp866_run.get().status, 0);
+  const std::optional<std::string> expected =
+      cp866_to_utf8(read_bytes(cp866_place.work / kResult).value_or(""));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(read_bytes(place.work / kResult), mark + *expected);
+  EXPECT_EQ(read_bytes(place.work / kData), mark + *converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFiles, GridletUtf8,
+                         ::testing::Values(Utf8File{"Example", example_data, false},
+                                           Utf8File{"ExampleWithAByteOrderMark", example_data, true},
+                                           Utf8File{"HeadingOf90CyrillicLetters", long_heading_data,
+                                                    false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

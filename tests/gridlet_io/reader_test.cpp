@@ -2,6 +2,8 @@
 // enter over whole data files.
 #include "enter.h"
 
+#include <unistd.h>
+
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -23,7 +25,7 @@ using gridlet_test::write_file;
 
 struct LineRead {
   std::string line;  // what was stored, up to the terminator
-  State state;       // the stream's flags after the read
+  iostate state;       // the stream's flags after the read
 };
 
 std::vector<LineRead> read_lines(const std::string& file, int count) {
@@ -33,7 +35,7 @@ std::vector<LineRead> read_lines(const std::string& file, int count) {
   in.open(dir.file("data").c_str());
   std::vector<LineRead> reads;
   for (int i = 0; i < count; ++i) {
-    char s[kLineCapacity];
+    char s[kLineBytes];
     std::memset(s, '#', sizeof s);
     getline(in, s, kLineCapacity, '\n');
     reads.push_back({std::string(s), in.rdstate()});
@@ -82,6 +84,57 @@ TEST(LineRead, StopsAtLineFeedEndOfFileOrCapacity) {
   }
 }
 
+// In UTF-8 the 81 kept are characters: two bytes for a Cyrillic letter,
+// three for a frame character, four beyond the basic plane.
+TEST(LineRead, Utf8KeepsCharactersNotBytes) {
+  const std::string te = "\xd0\xa2";              // "Т"
+  const std::string frame = "\xe2\x95\x90";      // "═"
+  const std::string smile = "\xf0\x9f\x98\x80";  // U+1F600
+  auto times = [](const std::string& c, int k) {
+    std::string out;
+    for (int i = 0; i < k; ++i) out += c;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<LineRead> reads;
+  };
+  const Case cases[] = {
+      {"80 letters read whole", times(te, 80) + "\nz", {{times(te, 80), goodbit}, {"z", eofbit}}},
+      {"81 letters, then an empty line", times(te, 81) + "\nz",
+       {{times(te, 81), goodbit}, {"", goodbit}, {"z", eofbit}}},
+      {"90 letters cut after 81", times(te, 90) + "\n",
+       {{times(te, 81), goodbit}, {times(te, 9), goodbit}}},
+      {"frame characters", times(frame, 85) + "\n",
+       {{times(frame, 81), goodbit}, {times(frame, 4), goodbit}}},
+      {"four-byte characters", times(smile, 82), {{times(smile, 81), goodbit}, {smile, eofbit}}},
+      {"mixed, the cut before an ASCII byte", "\xef\xbb\xbf" + times(te, 40) + times("a", 41) + "bc",
+       {{times(te, 40) + times("a", 41), goodbit}, {"bc", eofbit}}},
+      // Past the window that decided the encoding anything may come: a run
+      // of stray continuation bytes counts one character a byte.
+      {"stray continuation bytes", te + std::string(kEncodingWindow, 'a') + "\n" +
+                                        std::string(100, '\x80') + "\n",
+       {{te + std::string(80, 'a'), goodbit}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<LineRead> got = read_lines(c.file, static_cast<int>(c.reads.size()));
+    EXPECT_EQ(got, c.reads);
+  }
+  // The stray bytes themselves.
+  TempDir dir;
+  write_file(dir.file("data"), te + "\n" + std::string(kEncodingWindow, 'a') + std::string(100, '\x80'));
+  InStream in;
+  in.open(dir.file("data").c_str());
+  ASSERT_EQ(in.encoding(), Encoding::utf8);
+  char s[kLineBytes];
+  getline(in, s, kLineCapacity, '\n');
+  for (int i = 0; i < 809; ++i) getline(in, s, kLineCapacity, '\n');  // 810 lines of 81 'a'
+  getline(in, s, kLineCapacity, '\n');
+  EXPECT_EQ(std::strlen(s), std::size_t{81});
+}
+
 TEST(LineRead, AnyFlagStoresAnEmptyLineAndConsumesNothing) {
   TempDir dir;
   write_file(dir.file("data"), "kept\n");
@@ -112,7 +165,7 @@ TEST(NumberReadOnStream, MapsOutcomesToFlags) {
   struct Case {
     const char* file;
     float cell;  // the cell after the read, starting from -7
-    State state;
+    iostate state;
     int next;    // the character left for the next read
   };
   const Case cases[] = {
@@ -142,7 +195,7 @@ TEST(NumberReadOnStream, MapsOutcomesToFlags) {
 TEST(NumberReadOnStream, AnyFlagLeavesCellAndFileAlone) {
   TempDir dir;
   write_file(dir.file("data"), "5");
-  for (State flag : {eofbit, failbit}) {
+  for (iostate flag : {eofbit, failbit}) {
     InStream in;
     in.open(dir.file("data").c_str());
     in.setstate(flag);
@@ -192,42 +245,18 @@ std::vector<float> leading(std::vector<float> first) {
 
 const std::string kSixLines = "h1\nh2\nh3\nh4\nh5\nh6\n";
 
-TEST(Enter, NumberTextsWhereANumberIsExpected) {
+TEST(Enter, EachReadOutcomeOnTheCellsAfterIt) {
   struct Case {
     std::string text;           // followed by a space and then "7 8"
     std::vector<float> cells;   // the leading cells; all later ones stay 0
   };
   const Case cases[] = {
-      {"12", {12, 7, 8}},
-      {"-3.25", {-3.25f, 7, 8}},
-      {"+5", {5, 7, 8}},
-      {".5", {0.5f, 7, 8}},
-      {"5.", {5, 7, 8}},
-      {"1e3", {1000, 7, 8}},
-      {"1E3", {1000, 7, 8}},
-      {"1e+3", {1000, 7, 8}},
-      {"2.5e-3", {0.0025f, 7, 8}},
-      {"1e40", {FLT_MAX, 7, 8}},
-      {"-1e40", {-FLT_MAX, 7, 8}},
-      {"1e-40", {1e-40f, 7, 8}},
-      {"1e-50", {0, 7, 8}},
-      {"1e", {}},
-      {"1e+", {}},
-      {"1E-", {}},
-      {".", {}},
-      {"+", {}},
-      {"-", {}},
-      {"- 1", {}},
-      {"abc", {}},
-      {"nan", {}},
-      {"inf", {}},
-      {",5", {}},
-      {"\xFF", {}},
-      {"1,5", {1}},
-      {"1-2", {1, -2, 7, 8}},
-      {"1.5.5", {1.5f, 0.5f, 7, 8}},
-      {"2e3.5", {2000, 0.5f, 7, 8}},
-      {"1\xFF" "2", {1}},
+      {"12", {12, 7, 8}},                 // stored: reading goes on
+      {"1e40", {FLT_MAX, 7, 8}},          // beyond the range: no failure either
+      {"abc", {}},                        // a failure leaves every later cell
+      {"1e+", {}},                        // failed at the end of the text
+      {"1,5", {1}},                       // the comma fails the next read
+      {"1-2", {1, -2, 7, 8}},             // the stopping character begins the next
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -323,6 +352,14 @@ TEST(Enter, FileEdgeCases) {
   }
 }
 
+TEST(Enter, AByteOrderMarkGoesFirstIntoTheResult) {
+  const Entered e = run_enter("\xef\xbb\xbf\xd0\xa2\nh2\nh3\nh4\nh5\nh6\n1");
+  EXPECT_EQ(e.header[0], "\xd0\xa2");
+  EXPECT_EQ(e.heading, "\xef\xbb\xbf\xd0\xa2\r\nh2\r\nh3\r\nh4\r\n");
+  EXPECT_EQ(fout.encoding(), Encoding::utf8);
+  EXPECT_EQ(e.a[0][0], 1.0f);
+}
+
 TEST(Enter, NulInAHeaderLineIsStoredAndWrittenUpToIt) {
   const char data[] = "ab\0cd\nh2\nh3\nh4\nh5\nh6\n1";
   const Entered e = run_enter(std::string(data, sizeof data - 1));
@@ -332,6 +369,7 @@ TEST(Enter, NulInAHeaderLineIsStoredAndWrittenUpToIt) {
 }
 
 TEST(Enter, RefusedReadCountsAsTheEndOfTheFile) {
+  if (::access("/proc/self/mem", F_OK) != 0) GTEST_SKIP() << "needs /proc/self/mem (a refused read)";
   TempDir dir;
   fin.open("/proc/self/mem");
   fout.open(dir.file("function.txt").c_str());

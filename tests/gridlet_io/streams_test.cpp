@@ -2,7 +2,10 @@
 // and failures of the system's reads and writes.
 #include "streams.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <utility>
 #include <string>
 #include <sys/resource.h>
 #include <grp.h>
@@ -20,6 +23,11 @@ namespace {
 using gridlet_test::read_file;
 using gridlet_test::TempDir;
 using gridlet_test::write_file;
+
+constexpr const char* kProcessMemory = "/proc/self/mem";
+constexpr const char* kFullDevice = "/dev/full";
+
+bool exists(const char* path) { return ::access(path, F_OK) == 0; }
 
 // Everything the stream yields until its end, taking each character.
 std::string drain(InStream& in) {
@@ -74,13 +82,16 @@ TEST(InStreamOpen, RefusedFilesFailWithNoFileAttached) {
   ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
   // A FIFO with no writer: a blocking open would never return.
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
-  for (const char* name : {"missing", "folder", "fifo"}) {
+  const std::pair<const char*, int> cases[] = {
+      {"missing", ENOENT}, {"folder", EISDIR}, {"fifo", kNotRegularFile}};
+  for (const auto& [name, reason] : cases) {
     SCOPED_TRACE(name);
     InStream in;
     in.open(dir.file(name).c_str());
     EXPECT_FALSE(in.is_open());
     EXPECT_TRUE(in.fail());
     EXPECT_EQ(in.rdstate(), failbit | badbit);
+    EXPECT_EQ(in.error(), reason);
     EXPECT_EQ(in.peek(), -1);
   }
 }
@@ -93,7 +104,7 @@ TEST(InStreamOpen, UnreadableFileFails) {
   EXPECT_TRUE(as_ordinary_user([&] {
     InStream in;
     in.open(dir.file("data").c_str());
-    return !in.is_open() && in.rdstate() == (failbit | badbit);
+    return !in.is_open() && in.rdstate() == (failbit | badbit) && in.error() == EACCES;
   }));
 }
 
@@ -163,6 +174,7 @@ TEST(InStreamText, PeekDoesNotTakeNorSetFlags) {
 TEST(InStreamText, RefusedReadEndsTheFileAndIsRemembered) {
   // The first page of a process's own memory is never mapped: reading it
   // fails with EIO.
+  if (!exists(kProcessMemory)) GTEST_SKIP() << "needs " << kProcessMemory << " (a refused read)";
   InStream in;
   in.open("/proc/self/mem");
   ASSERT_TRUE(in.is_open());
@@ -171,6 +183,7 @@ TEST(InStreamText, RefusedReadEndsTheFileAndIsRemembered) {
   EXPECT_TRUE(in.good());  // flags are the readers' business
   in.close();
   EXPECT_TRUE(in.io_error());
+  EXPECT_EQ(in.error(), EIO);
 }
 
 // ---- Output -----------------------------------------------------------
@@ -223,7 +236,7 @@ TEST(OutStreamOpen, ReadOnlyFileRefusesItAndKeepsItsText) {
   EXPECT_TRUE(as_ordinary_user([&] {
     OutStream out;
     out.open(dir.file("out").c_str());
-    return !out.is_open() && out.rdstate() == (failbit | badbit);
+    return !out.is_open() && out.rdstate() == (failbit | badbit) && out.error() == EACCES;
   }));
   EXPECT_EQ(read_file(dir.file("out")), "kept");
 }
@@ -273,51 +286,8 @@ TEST(OutStreamText, DestructionWritesOutAndCloses) {
   EXPECT_EQ(read_file(dir.file("out")), "unflushed\r\n");
 }
 
-TEST(OutStreamField, NumberLeftAlignedInTheWidthForThatNumberOnly) {
-  struct Case {
-    float value;
-    const char* field;
-  };
-  const Case cases[] = {
-      {0.0f, "0e+00     "},
-      {-0.0f, "0e+00     "},
-      {1.0f, "1e+00     "},
-      {1.5f, "1.5e+00   "},
-      {-2.25f, "-2.25e+00 "},
-      {0.1f, "1e-01     "},
-      {0.25f, "2.5e-01   "},
-      {-0.001f, "-1e-03    "},
-      {15.0f, "1.5e+01   "},
-      {12345.678f, "1.2346e+04"},
-      {123456.0f, "1.2346e+05"},
-      {99999.5f, "1e+05     "},
-      {9.99995f, "1e+01     "},
-      {0.99999994f, "1e+00     "},
-      {0.00001f, "1e-05     "},
-      {1.0f / 3.0f, "3.3333e-01"},
-      {2.0f / 3.0f, "6.6667e-01"},
-      {-1.23456f, "-1.2346e+00"},
-      {3.4028235e38f, "3.4028e+38"},
-      {-3.4028235e38f, "-3.4028e+38"},
-      {1.4e-45f, "1.4013e-45"},
-      {1.03125f, "1.0313e+00"},
-      {65098.5f, "6.5098e+04"},
-  };
-  TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
-    OutStream out;
-    out.open(dir.file("out").c_str());
-    out.width(10);
-    out << c.value << '|' << c.value;  // the second number has no fill
-    out.close();
-    const std::string text = std::string(c.field);
-    const std::size_t end = text.find(' ');
-    EXPECT_EQ(read_file(dir.file("out")), text + "|" + text.substr(0, end));
-  }
-}
-
 TEST(OutStreamFailure, FullDeviceFailsTheStreamAndIsRemembered) {
+  if (!exists(kFullDevice)) GTEST_SKIP() << "needs " << kFullDevice << " (a full disk)";
   OutStream out;
   out.open("/dev/full");
   ASSERT_TRUE(out.good());
@@ -332,6 +302,7 @@ TEST(OutStreamFailure, FullDeviceFailsTheStreamAndIsRemembered) {
   out.close();
   EXPECT_FALSE(out.is_open());
   EXPECT_TRUE(out.io_error());
+  EXPECT_EQ(out.error(), ENOSPC);
 }
 
 // Lowers the file size limit for one test; a write past it fails with
@@ -372,6 +343,7 @@ TEST(OutStreamFailure, FileKeepsWhatReachedItAndLaterWritesAreSkipped) {
   out.end_line();
   out.close();
   EXPECT_TRUE(out.io_error());
+  EXPECT_EQ(out.error(), EFBIG);
   EXPECT_EQ(read_file(dir.file("out")), "12345678\r\n");
 }
 
@@ -390,6 +362,7 @@ TEST(OutStreamFailure, PartialWriteKeepsItsPart) {
 }
 
 TEST(OutStreamFailure, ReopenStartsAFreshRecord) {
+  if (!exists(kFullDevice)) GTEST_SKIP() << "needs " << kFullDevice << " (a full disk)";
   TempDir dir;
   OutStream out;
   out.open("/dev/full");
@@ -399,6 +372,188 @@ TEST(OutStreamFailure, ReopenStartsAFreshRecord) {
   out.open(dir.file("out").c_str());
   EXPECT_TRUE(out.good());
   EXPECT_FALSE(out.io_error());
+  EXPECT_EQ(out.error(), 0);
+}
+
+// ---- Output: the result file is not the data file ----------------------
+
+TEST(OutStreamOpen, TheDataFileThroughALinkIsRefusedAndKeptWhole) {
+  const std::string data = "h1\nh2\n1 2 3\n";
+  for (const bool symbolic : {true, false}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+    TempDir dir;
+    write_file(dir.file("data"), data);
+    const int made = symbolic ? ::symlink("data", dir.file("out").c_str())
+                              : ::link(dir.file("data").c_str(), dir.file("out").c_str());
+    ASSERT_EQ(made, 0);
+    InStream in;
+    in.open(dir.file("data").c_str());
+    OutStream out;
+    out.open(dir.file("out").c_str(), in.file_id());
+    EXPECT_FALSE(out.is_open());
+    EXPECT_EQ(out.rdstate(), failbit | badbit);
+    EXPECT_EQ(out.error(), kSameFile);
+    EXPECT_EQ(read_file(dir.file("data")), data);
+  }
+}
+
+TEST(OutStreamOpen, AnotherFileIsCutAsEver) {
+  TempDir dir;
+  write_file(dir.file("data"), "data");
+  write_file(dir.file("out"), "old result");
+  InStream in;
+  in.open(dir.file("data").c_str());
+  OutStream out;
+  out.open(dir.file("out").c_str(), in.file_id());
+  EXPECT_TRUE(out.good());
+  EXPECT_EQ(read_file(dir.file("out")), "");
+  EXPECT_EQ(read_file(dir.file("data")), "data");
+}
+
+// ---- Output: FIFOs ---------------------------------------------------
+
+TEST(OutStreamFifo, NoReaderFailsAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  OutStream out;
+  out.open(dir.file("fifo").c_str());  // a blocking open would wait for ever
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(out.rdstate(), failbit | badbit);
+  EXPECT_EQ(out.error(), ENXIO);
+}
+
+TEST(OutStreamFifo, AReaderGetsTheTextAndLeavingFailsTheStream) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  const int reader = ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  OutStream out;
+  out.open(dir.file("fifo").c_str());
+  ASSERT_TRUE(out.good());
+  out << "row";
+  out.end_line();
+  EXPECT_TRUE(out.good());
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  EXPECT_EQ(std::string(got, 5), "row\r\n");
+
+  // Without its reader the write fails: EPIPE, and SIGPIPE spent, not a kill.
+  ::close(reader);
+  out << "lost";
+  out.end_line();
+  EXPECT_TRUE(out.fail());
+  EXPECT_EQ(out.error(), EPIPE);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ASSERT_EQ(::sigpending(&pending), 0);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+// ---- Input: the encoding of the data file ---------------------------------
+
+// Russian text in code page 866 and its frame characters: "Таблица
+// значений функции", "║ x │ y ║", "╔═╤═╗".
+const std::string kCp866Text =
+    "\x92\xa0\xa1\xab\xa8\xe6\xa0 \xa7\xad\xa0\xe7\xa5\xad\xa8\xa9 "
+    "\xe4\xe3\xad\xaa\xe6\xa8\xa8\r\n\xba x \xb3 y \xba\r\n\xc9\xcd\xd1\xcd\xbb\r\n";
+
+std::string every_high_byte() {
+  std::string out;
+  for (int c = 0x80; c <= 0xFF; ++c) out += static_cast<char>(c);
+  return out;
+}
+
+TEST(Encoding, CodePage866TextIsNeverUtf8) {
+  const std::string high = every_high_byte();
+  std::string spaced;  // every byte between spaces
+  for (char c : high) spaced += std::string(" ") + c + " ";
+  std::string in_words;  // every byte after an ASCII letter and before one
+  for (char c : high) in_words += std::string("x") + c + "y\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"Russian text and a frame", kCp866Text},
+      {"every byte 0x80-0xFF in a row", kCp866Text + high},
+      {"every byte 0x80-0xFF between spaces", kCp866Text + spaced},
+      {"every byte 0x80-0xFF inside words", in_words},
+      {"frame lines only", "\xc9\xcd\xcd\xbb\r\n\xc8\xcd\xcd\xbc\r\n"},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(decide_encoding(text, false), Encoding::cp866);
+  }
+}
+
+TEST(Encoding, Utf8NeedsValidSequencesAndOneOfMoreThanOneByte) {
+  struct Case {
+    const char* name;
+    std::string window;
+    bool truncated;
+    Encoding expected;
+  };
+  const Case cases[] = {
+      {"pure ASCII reads the same either way", "h1\r\n1 2 3\r\n", false, Encoding::cp866},
+      {"empty", "", false, Encoding::cp866},
+      {"Cyrillic", "\xd0\xa2\xd0\xb0\xd0\xb1 1 2\r\n", false, Encoding::utf8},
+      {"frame characters", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n", false, Encoding::utf8},
+      {"a byte-order mark alone", "\xef\xbb\xbf" "1 2 3", false, Encoding::utf8},
+      {"four bytes", "\xf0\x9f\x98\x80", false, Encoding::utf8},
+      {"a lone continuation byte", "\xd0\xa2 \xa2", false, Encoding::cp866},
+      {"overlong two bytes", "\xc0\xaf", false, Encoding::cp866},
+      {"overlong three bytes", "\xe0\x80\xaf", false, Encoding::cp866},
+      {"a surrogate", "\xed\xa0\x80", false, Encoding::cp866},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", false, Encoding::cp866},
+      {"0xFF", "\xd0\xa2\xff", false, Encoding::cp866},
+      {"cut at the end of the file", "\xd0\xa2\xd0", false, Encoding::cp866},
+      {"cut at the end of the window", "\xd0\xa2\xe2\x95", true, Encoding::utf8},
+      {"only bytes before a Ctrl-Z count", "\xd0\xa2\x1a\xff", false, Encoding::utf8},
+      {"nothing multi-byte before a Ctrl-Z", "ab\x1a\xd0\xa2", false, Encoding::cp866},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decide_encoding(c.window, c.truncated), c.expected);
+  }
+}
+
+TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
+  const std::string cyrillic = "\xd0\xa2";
+  struct Case {
+    const char* name;
+    std::string file;
+    Encoding expected;
+  };
+  const Case cases[] = {
+      {"code page 866", kCp866Text, Encoding::cp866},
+      {"UTF-8, a broken byte past the window", cyrillic + std::string(kEncodingWindow, 'a') + "\xff",
+       Encoding::utf8},
+      {"UTF-8, a sequence across the window's end",
+       cyrillic + std::string(kEncodingWindow - 3, 'a') + cyrillic, Encoding::utf8},
+      {"ASCII window, Cyrillic after it", std::string(kEncodingWindow, 'a') + cyrillic,
+       Encoding::cp866},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file("data"), c.file);
+    InStream in;
+    in.open(dir.file("data").c_str());
+    EXPECT_EQ(in.encoding(), c.expected);
+    EXPECT_FALSE(in.had_byte_order_mark());
+    std::string text = c.file;  // read as it stands, but for the CR bytes
+    std::erase(text, '\r');
+    EXPECT_EQ(drain(in), text);
+  }
+}
+
+TEST(Encoding, AByteOrderMarkIsTakenOffTheText) {
+  TempDir dir;
+  write_file(dir.file("data"), "\xef\xbb\xbfh\xd0\xa2\r\n");
+  InStream in;
+  in.open(dir.file("data").c_str());
+  EXPECT_EQ(in.encoding(), Encoding::utf8);
+  EXPECT_TRUE(in.had_byte_order_mark());
+  EXPECT_EQ(drain(in), "h\xd0\xa2\n");
+  in.close();
+  in.open(dir.file("data").c_str());  // and again on the next open
+  EXPECT_EQ(in.peek(), 'h');
 }
 
 }  // namespace

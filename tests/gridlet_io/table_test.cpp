@@ -3,6 +3,8 @@
 #include "table.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 namespace gridlet {
 namespace {
 
+using gridlet_test::cp866_to_utf8;
 using gridlet_test::read_file;
 using gridlet_test::TempDir;
 using gridlet_test::write_file;
@@ -30,8 +33,8 @@ std::string from_hex(const std::string& hex) {
 }
 
 void set_header(int line, const std::string& text) {
-  ASSERT_LT(text.size(), kLineCapacity);
-  std::memset(header[line], 0, kLineCapacity);
+  ASSERT_LT(text.size(), kLineBytes);
+  std::memset(header[line], 0, kLineBytes);
   std::memcpy(header[line], text.data(), text.size());
 }
 
@@ -205,6 +208,88 @@ TEST(ResultFile, FourteenLinesFromARealisticDataFile) {
   const std::string file = read_file(dir.file("function.txt"));
   EXPECT_EQ(file, expected);
   EXPECT_EQ(lines_of(file).size(), 14u);
+}
+
+
+// ---- The field --------------------------------------------------------
+
+TEST(Field, NumberTextPaddedToTheWidthAndNeverCut) {
+  const std::pair<float, const char*> cases[] = {
+      {1.5f, "1.5e+00   |"},       // shorter: spaces after it
+      {12345.678f, "1.2346e+04|"}, // as wide as the field
+      {-1.23456f, "-1.2346e+00|"}, // wider: written whole
+  };
+  TempDir dir;
+  for (const auto& [value, field] : cases) {
+    SCOPED_TRACE(field);
+    OutStream out;
+    out.open(dir.file("out").c_str());
+    write_field(out, value, 10);
+    out << '|';
+    out.close();
+    EXPECT_EQ(read_file(dir.file("out")), field);
+  }
+}
+
+// ---- UTF-8 data files -------------------------------------------------
+
+// The whole result file for a data file, through enter and p.
+std::string result_for(const std::string& data) {
+  TempDir dir;
+  write_file(dir.file("function.dat"), data);
+  fin.open(dir.file("function.dat").c_str());
+  fout.open(dir.file("function.txt").c_str(), fin.file_id());
+  EXPECT_TRUE(fin.good());
+  EXPECT_TRUE(fout.good());
+  float a[m][n] = {};
+  enter(a);
+  p(a);
+  fout.close();
+  EXPECT_FALSE(fout.io_error());
+  return read_file(dir.file("function.txt"));
+}
+
+std::string repeated(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+// A data file converted to UTF-8 gives the code page 866 result converted
+// to UTF-8, byte for byte; with a byte-order mark, the mark first.
+TEST(ResultFile, Utf8DataGivesTheCodePage866ResultInUtf8) {
+  const std::string te = "\x92";     // "Т"
+  const std::string double_bar = "\xCD";  // "═"
+  const std::string lines = "h2\r\nh3\r\nh4\r\n\xC4\xC5\xC4\r\n\xC8\xCD\xBC\r\n";
+  const std::string numbers = "1 -2.25 0.1 12345.678 1e40 7\r\n8 9\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"a heading and a frame", "\x92\xA0\xA1\xAB\xA8\xE6\xA0\r\n" + lines + numbers},
+      {"a line of 90 Cyrillic letters", repeated(te, 90) + "\r\n" + lines + numbers},
+      {"a line of exactly 81", repeated(te, 81) + "\r\n" + lines + numbers},
+      {"a line of 100 frame characters", repeated(double_bar, 100) + "\r\n" + lines + numbers},
+      {"letters, then ASCII across the cut", repeated(te, 70) + repeated("a", 20) + "\r\n" + lines +
+                                                 numbers},
+      {"every byte 0x80-0xFF in the heading",
+       [] {
+         std::string out;
+         for (int c = 0x80; c <= 0xFF; ++c) out += static_cast<char>(c);
+         return out;
+       }() + "\r\n" + lines + numbers},
+      {"a NUL, CR inside a line, Ctrl-Z", std::string("\x92\0\xA0\r\n", 5) + "h\r2\r\n" + lines +
+                                              "5 6\x1A 7"},
+      {"a letter where a number is expected", "\x92\r\n" + lines + "1 2 \xA0 3\r\n"},
+      {"short file", "\x92\xA0\r\nh2"},
+  };
+  for (const auto& [name, data] : cases) {
+    SCOPED_TRACE(name);
+    const std::optional<std::string> utf8_data = cp866_to_utf8(data);
+    if (!utf8_data) GTEST_SKIP() << "the system has no code page 866 converter (iconv)";
+    const std::optional<std::string> expected = cp866_to_utf8(result_for(data));
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(result_for(*utf8_data), *expected);
+    EXPECT_EQ(result_for(std::string(kByteOrderMark) + *utf8_data),
+              std::string(kByteOrderMark) + *expected);
+  }
 }
 
 }  // namespace
