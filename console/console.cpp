@@ -201,10 +201,7 @@ void sleep(unsigned seconds) {
   }
 }
 
-bool is_console_terminal(int fd) {
-  const State& state = console();
-  return state.terminal && state.terminal->is_same_device(fd);
-}
+bool on_terminal() { return console().terminal != nullptr; }
 
 const Screen& screen() { return console().screen; }
 

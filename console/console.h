@@ -28,9 +28,9 @@ void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Pause for whole seconds; the screen is flushed first, nothing is read.
 void sleep(unsigned seconds);
 
-// Whether `fd` is the terminal the console is shown on, so that what is
-// written there is on the user's screen; false when there is no terminal.
-bool is_console_terminal(int fd);
+// Whether the console is shown on a terminal at all; false under cron, CI
+// or a detached pipe, where nothing the programs draw is seen.
+bool on_terminal();
 
 // The screen model as the programs have drawn it so far.
 const Screen& screen();

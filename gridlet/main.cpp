@@ -81,10 +81,10 @@ std::string reason_text(int reason) {
   return text;
 }
 
-// Where the console does not show the message (no terminal, or standard
-// error elsewhere: a file, a pipe, a log), standard error gets one line.
+// With no terminal the framed message is seen by nobody: standard error
+// gets one line in its place. On a terminal the message is the report.
 void tell_standard_error(const char* file, const char* action, int reason) {
-  if (console::is_console_terminal(STDERR_FILENO)) return;
+  if (console::on_terminal()) return;
   const std::string line = std::string(kProgram) + ": " + file + ": " + action + ": " +
                            reason_text(reason) + "\n";
   std::size_t done = 0;

@@ -592,8 +592,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.scenario); });
 
 // On the terminal, with standard error in a file: the message on the
-// screen, and the line in the file.
-TEST(GridletStandardError, InAFileWhileTheTerminalShowsTheMessage) {
+// screen is the report, and the file stays empty.
+TEST(GridletStandardError, StaysEmptyWhileTheTerminalShowsTheMessage) {
   Scratch scratch;
   const Place place = make_place(scratch);
   Launch launch;
@@ -606,8 +606,7 @@ TEST(GridletStandardError, InAFileWhileTheTerminalShowsTheMessage) {
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, 1);
   EXPECT_TRUE(same_picture(last, render(terminal.look())));
-  EXPECT_EQ(read_bytes(place.work / "err.txt"),
-            "gridlet: function.dat: cannot open: No such file or directory\n");
+  EXPECT_EQ(read_bytes(place.work / "err.txt"), "");
 }
 
 // ---------------------------------------------------------------------------
