@@ -53,6 +53,8 @@ class Screen {
   Colours colours() const { return colours_; }
 
  private:
+  // A carriage return or line feed moves the cursor instead of drawing.
+  bool moved_by(std::uint8_t byte);
   void advance();   // one column right, wrapping and scrolling
   void line_feed(); // one row down, scrolling on the last row
   void scroll_up();
