@@ -26,8 +26,13 @@ namespace {
 // The signals whose default action ends the program: the terminal is
 // handed back before that action goes ahead.
 constexpr std::array kFatalSignals = {
-    SIGINT, SIGTERM, SIGHUP,  SIGQUIT,   SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGTRAP,
-    SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGPIPE, SIGXFSZ};
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,
+    SIGILL,  SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGPIPE, SIGXFSZ,
+#ifdef SIGPWR  // not on every system
+    SIGPWR,
+#endif
+};
 // The signals that stop the program: the terminal is handed back first,
 // and taken again after the stop.
 constexpr std::array kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
