@@ -277,11 +277,18 @@ INSTANTIATE_TEST_SUITE_P(Windows, CardletResized,
 
 // An interactive shell with job control around the program: Ctrl-Z, the
 // shell's prompt meanwhile, then fg.
-class CardletUnderJobControl : public ::testing::Test {
+struct Shell {
+  const char* name;
+  std::vector<std::string> command;
+};
+
+void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
+
+class CardletUnderJobControl : public ::testing::TestWithParam<Shell> {
  protected:
   void SetUp() override {
     Launch launch;
-    launch.program = {"dash", "-i"};
+    launch.program = GetParam().command;
     launch.directory = dir_.path();
     launch.environment = {"PS1=$ "};
     terminal_ = std::make_unique<Terminal>(launch);
@@ -303,7 +310,7 @@ class CardletUnderJobControl : public ::testing::Test {
   std::unique_ptr<Terminal> terminal_;
 };
 
-TEST_F(CardletUnderJobControl, StopsWithTheShellsModesAndComesBackWhole) {
+TEST_P(CardletUnderJobControl, StopsWithTheShellsModesAndComesBackWhole) {
   const std::string before = written_by("stty -g", "before.txt");
   ASSERT_FALSE(before.empty());
   terminal_->type(shell_quote(kCardlet));
@@ -340,7 +347,7 @@ TEST_F(CardletUnderJobControl, StopsWithTheShellsModesAndComesBackWhole) {
       ASSERT_EQ(after.at(row, col).ch, U' ') << row << "," << col;
     }
   }
-  // The keys typed during the pause are the shell's: drop them unseen.
+  // The keys typed during the pause went to the shell: drop them.
   terminal_->press("C-u");
   EXPECT_EQ(written_by("stty -g", "after.txt"), before);
   terminal_->type("exit");
@@ -349,6 +356,12 @@ TEST_F(CardletUnderJobControl, StopsWithTheShellsModesAndComesBackWhole) {
   EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(modes_restored(end.stty));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, CardletUnderJobControl,
+    ::testing::Values(Shell{"Dash", {"dash", "-i"}},
+                      Shell{"Bash", {"bash", "--norc", "--noprofile", "-i"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
