@@ -1,9 +1,8 @@
 // The console's one state, and the operations the programs call.
 #include "console.h"
 
-#include <sys/select.h>
-
 #include <signal.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "redirected.h"
@@ -52,7 +52,8 @@ struct State {
   RedirectedStdout redirected;
   // Replaces the real wait when set.
   std::function<void(unsigned)> pause;
-  // The signals whose handlers are ours, and what they replaced.
+  // The console's signals, held back while a frame goes out; and the
+  // handlers ours replaced.
   sigset_t handled{};
   std::array<struct sigaction, kHandledCount> previous{};
   std::array<int, kHandledCount> previous_of{};
