@@ -30,13 +30,13 @@ void Screen::set_textbackground(int c) {
 
 void Screen::console_put(std::uint8_t byte) {
   if (moved_by(byte)) return;
-  cells_[row_ * kColumns + col_] = Cell{byte, colours_.fg, colours_.bg, colours_.blink};
+  cells_[index(row_, col_)] = Cell{byte, colours_.fg, colours_.bg, colours_.blink};
   advance();
 }
 
 void Screen::stdout_put(std::uint8_t byte) {
   if (moved_by(byte)) return;
-  cells_[row_ * kColumns + col_].ch = byte;
+  cells_[index(row_, col_)].ch = byte;
   advance();
 }
 
