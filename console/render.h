@@ -60,6 +60,10 @@ class Renderer {
   // Forget the terminal's attributes after someone else reset them.
   void forget_attributes() { state_.pen = Pen{}; }
 
+  // Forget what the terminal shows, after a frame that did not reach it
+  // whole or after someone else drew on it: the next frame repaints all.
+  void invalidate() { state_.painted = false; }
+
  private:
   // The attributes the terminal draws with; kUnknown where we cannot tell.
   struct Pen {
