@@ -2,20 +2,18 @@
 // close, over a realistic 30-number data file held in memory files.
 #include <benchmark/benchmark.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "enter.h"
 #include "globals.h"
 #include "table.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
 using gridlet::fin;
 using gridlet::fout;
+using support::MemoryFile;
 
 // Code page 866 heading and frame lines around thirty varied numbers.
 std::string make_data_file() {
@@ -35,28 +33,14 @@ std::string make_data_file() {
   return data;
 }
 
-// A memory file reachable by path, as the streams open their files.
-struct MemoryFile {
-  int fd;
-  std::string path;
-  explicit MemoryFile(const char* name) : fd(::memfd_create(name, MFD_CLOEXEC)) {
-    if (fd < 0) std::abort();
-    path = "/proc/self/fd/" + std::to_string(fd);
-  }
-  ~MemoryFile() { ::close(fd); }
-};
-
 void file_ours(benchmark::State& state) {
   const std::string data = make_data_file();
   MemoryFile in("function.dat");
   MemoryFile out("function.txt");
-  if (::write(in.fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
-    state.SkipWithError("cannot fill the data file");
-    return;
-  }
+  in.replace(data);
   for (auto _ : state) {
-    fin.open(in.path.c_str());
-    fout.open(out.path.c_str());
+    fin.open(in.path().c_str());
+    fout.open(out.path().c_str());
     float a[gridlet::m][gridlet::n] = {};
     gridlet::enter(a);
     gridlet::p(a);

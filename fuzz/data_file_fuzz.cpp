@@ -2,9 +2,6 @@
 // must always be the fourteen-line table. The header lines and the cells
 // are also checked against a plain model of the reading rules over the
 // file's text held in memory.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include "number_read.h"
 #include "number_text.h"
 #include "table.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -40,35 +38,6 @@ constexpr FrameBytes kUtf8Frame = {"\xE2\x95\x91", "\xE2\x94\x82"};
 void check(bool ok, const char* what) {
   if (!ok) broken(what);
 }
-
-// A file in memory with a path that the streams can open.
-struct MemoryFile {
-  int fd;
-  std::string path;
-  explicit MemoryFile(const char* name) : fd(::memfd_create(name, MFD_CLOEXEC)) {
-    if (fd < 0) broken("memfd_create");
-    path = "/proc/self/fd/" + std::to_string(fd);
-  }
-  void replace(const std::uint8_t* data, std::size_t size) {
-    check(::ftruncate(fd, 0) == 0, "ftruncate");
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t put = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-      check(put > 0, "pwrite");
-      done += static_cast<std::size_t>(put);
-    }
-  }
-  std::string contents() const {
-    std::string text;
-    char chunk[4096];
-    for (off_t at = 0;;) {
-      const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
-      check(got >= 0, "pread");
-      if (got == 0) return text;
-      text.append(chunk, static_cast<std::size_t>(got));
-      at += got;
-    }
-  }
-};
 
 // The file as the reader sees it: CR bytes gone, ended by a Ctrl-Z, a
 // UTF-8 byte-order mark taken off.
@@ -211,12 +180,12 @@ void check_result(const std::string& file, float a[][n], bool utf8, bool mark) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static MemoryFile in("function.dat");
-  static MemoryFile out("function.txt");
-  in.replace(data, size);
+  static const support::MemoryFile in("function.dat");
+  static const support::MemoryFile out("function.txt");
+  in.replace(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  fin.open(in.path.c_str());
-  fout.open(out.path.c_str());
+  fin.open(in.path().c_str());
+  fout.open(out.path().c_str());
   check(fin.good() && fout.good(), "both files open");
   const bool utf8 = fin.encoding() == Encoding::utf8;
   const bool mark = fin.had_byte_order_mark();

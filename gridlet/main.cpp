@@ -14,37 +14,17 @@
 #include "console.h"
 #include "enter.h"
 #include "globals.h"
+#include "messages.h"
 #include "table.h"
 
 namespace {
 
 using gridlet::fin;
 using gridlet::fout;
+namespace message = gridlet::message;
 
 constexpr const char* kDataFile = "function.dat";
 constexpr const char* kResultFile = "function.txt";
-
-// Code page 866.
-// "Ошибка при открытии файла данных function.dat"
-constexpr const char* kDataOpenFailed =
-    "\x8e\xe8\xa8\xa1\xaa\xa0 \xaf\xe0\xa8 \xae\xe2\xaa\xe0\xeb\xe2\xa8\xa8 "
-    "\xe4\xa0\xa9\xab\xa0 \xa4\xa0\xad\xad\xeb\xe5 function.dat";
-// "Ошибка при открытии файла результатов function.txt"
-constexpr const char* kResultOpenFailed =
-    "\x8e\xe8\xa8\xa1\xaa\xa0 \xaf\xe0\xa8 \xae\xe2\xaa\xe0\xeb\xe2\xa8\xa8 "
-    "\xe4\xa0\xa9\xab\xa0 \xe0\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2\xae\xa2 function.txt";
-// "Ошибка при чтении файла данных function.dat"
-constexpr const char* kDataReadFailed =
-    "\x8e\xe8\xa8\xa1\xaa\xa0 \xaf\xe0\xa8 \xe7\xe2\xa5\xad\xa8\xa8 "
-    "\xe4\xa0\xa9\xab\xa0 \xa4\xa0\xad\xad\xeb\xe5 function.dat";
-// "Ошибка при записи файла результатов function.txt"
-constexpr const char* kResultWriteFailed =
-    "\x8e\xe8\xa8\xa1\xaa\xa0 \xaf\xe0\xa8 \xa7\xa0\xaf\xa8\xe1\xa8 "
-    "\xe4\xa0\xa9\xab\xa0 \xe0\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2\xae\xa2 function.txt";
-// "Вывод данных завершён! Ваши результаты в function.txt"
-constexpr const char* kDone =
-    "\x82\xeb\xa2\xae\xa4 \xa4\xa0\xad\xad\xeb\xe5 \xa7\xa0\xa2\xa5\xe0\xe8\xf1\xad! "
-    "\x82\xa0\xe8\xa8 \xe0\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2\xeb \xa2 function.txt";
 
 constexpr int kRed = 4;
 constexpr int kGreen = 2;
@@ -113,10 +93,10 @@ int main(int argc, char** argv) {
   console::clrscr();
 
   fin.open(kDataFile);
-  if (fin.fail()) fail(kDataOpenFailed, kDataFile, kCannotOpen, fin.error());
+  if (fin.fail()) fail(message::kDataOpenFailed, kDataFile, kCannotOpen, fin.error());
   // Not cut when it is function.dat itself, reached through a link.
   fout.open(kResultFile, fin.file_id());
-  if (fout.fail()) fail(kResultOpenFailed, kResultFile, kCannotOpen, fout.error());
+  if (fout.fail()) fail(message::kResultOpenFailed, kResultFile, kCannotOpen, fout.error());
 
   gridlet::enter(a);
   gridlet::p(a);
@@ -124,11 +104,11 @@ int main(int argc, char** argv) {
 
   // The system refused to read the data or to keep the result: saying the
   // results are in function.txt would be untrue.
-  if (fin.io_error()) fail(kDataReadFailed, kDataFile, kCannotRead, fin.error());
-  if (fout.io_error()) fail(kResultWriteFailed, kResultFile, kCannotWrite, fout.error());
+  if (fin.io_error()) fail(message::kDataReadFailed, kDataFile, kCannotRead, fin.error());
+  if (fout.io_error()) fail(message::kResultWriteFailed, kResultFile, kCannotWrite, fout.error());
 
   console::printf("\n\n\n\n\n\n");
-  prnborder(kDone, kGreen);
+  prnborder(message::kDone, kGreen);
   console::sleep(kSuccessSeconds);
   return 0;
 }

@@ -18,8 +18,12 @@
 
 #include "ansi_screen.h"
 #include "pty_open.h"
+#include "tests/support/files.h"
 
 namespace {
+
+using support::read_bytes;
+using support::TempDir;
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
@@ -342,29 +346,15 @@ TEST(Lifecycle, ThePauseLastsItsTimeAcrossRepaints) {
   EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
   expect_terminal_handed_back(outcome, "\x1b[0m");
 }
-std::string scratch_file(const char* name) {
-  return ::testing::TempDir() + name + std::to_string(::getpid());
-}
-
-// The file's bytes; the file is removed.
-std::string take_file(const std::string& file) {
-  std::string bytes;
-  if (FILE* in = std::fopen(file.c_str(), "rb")) {
-    char buffer[4096];
-    bytes.assign(buffer, std::fread(buffer, 1, sizeof buffer, in));
-    std::fclose(in);
-  }
-  std::remove(file.c_str());
-  return bytes;
-}
 
 TEST(Lifecycle, RedirectedStandardOutputGetsTextModeBytesOnly) {
-  const std::string file = scratch_file("console_stdout_");
+  const TempDir dir;
+  const std::string file = dir.file("stdout");
   Child child(Launch{"return", "xterm-256color", 0, file.c_str()});
   ASSERT_TRUE(child.started());
   const Outcome outcome = child.finish();
   ASSERT_TRUE(WIFEXITED(outcome.status));
-  EXPECT_EQ(take_file(file), "\r\n+");
+  EXPECT_EQ(read_bytes(file), "\r\n+");
   // The console still reaches the terminal, without the standard output.
   const testterm::AnsiScreen term = shown(outcome.sent);
   EXPECT_EQ(row_text(term, 0, 0, 12), kMarker);
@@ -374,7 +364,8 @@ TEST(Lifecycle, RedirectedStandardOutputGetsTextModeBytesOnly) {
 }
 
 TEST(Lifecycle, WithoutATerminalConsoleWritesGoNowhere) {
-  const std::string file = scratch_file("console_detached_");
+  const TempDir dir;
+  const std::string file = dir.file("output");
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -390,7 +381,7 @@ TEST(Lifecycle, WithoutATerminalConsoleWritesGoNowhere) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Only the standard output's own text: not one escape sequence.
-  EXPECT_EQ(take_file(file), "\r\n+");
+  EXPECT_EQ(read_bytes(file), "\r\n+");
 }
 
 // As `setsid -w program` in a terminal: no terminal of its own, but its

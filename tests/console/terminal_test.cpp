@@ -1,5 +1,5 @@
 // The terminal layer on a pseudo-terminal of the test's own.
-#include "terminal.h"
+#include "console/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

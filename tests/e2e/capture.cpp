@@ -1,4 +1,4 @@
-#include "capture.h"
+#include "tests/e2e/capture.h"
 
 #include <array>
 #include <cstddef>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "golden.h"
+#include "tests/support/golden.h"
 
 namespace e2e {
 

@@ -1,6 +1,6 @@
 // Reading tmux's screen dumps back into cells, on captures written out by
 // hand in the form tmux 3.3 produces.
-#include "capture.h"
+#include "tests/e2e/capture.h"
 
 #include <gtest/gtest.h>
 

@@ -11,15 +11,19 @@
 #include <string>
 #include <thread>
 
-#include "capture.h"
-#include "checks.h"
-#include "golden.h"
-#include "process.h"
 #include "program_path.h"
-#include "terminal.h"
+#include "tests/e2e/capture.h"
+#include "tests/e2e/checks.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/terminal.h"
+#include "tests/support/files.h"
+#include "tests/support/golden.h"
 
 namespace e2e {
 namespace {
+
+using support::read_bytes;
+using support::TempDir;
 
 constexpr const char* kCardlet = kProgramPath;
 constexpr const char* kPause = "title_card_pause.txt";
@@ -32,7 +36,7 @@ constexpr std::chrono::milliseconds kEchoSettle{400};
 std::string coloured(const TermScreen& screen) { return render(screen); }
 std::string uncoloured(const TermScreen& screen) { return text_part(render(screen)); }
 
-Launch cardlet_in(const Scratch& dir) {
+Launch cardlet_in(const TempDir& dir) {
   Launch launch;
   launch.program = {kCardlet};
   launch.directory = dir.path();
@@ -57,7 +61,7 @@ class CardletOn : public ::testing::TestWithParam<TerminalSetup> {};
 
 TEST_P(CardletOn, ShowsTheCardThenLeavesABlankScreen) {
   const TerminalSetup& setup = GetParam();
-  Scratch dir;
+  TempDir dir;
   Launch launch = cardlet_in(dir);
   launch.term = setup.term;
   launch.environment = setup.environment;
@@ -94,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cardlet, WithNoColourShowsTheSameTextWithoutAnyColour) {
-  Scratch dir;
+  TempDir dir;
   Launch launch = cardlet_in(dir);
   launch.environment = {"NO_COLOR=1"};
   Terminal terminal(launch);
@@ -112,7 +116,7 @@ TEST(Cardlet, WithNoColourShowsTheSameTextWithoutAnyColour) {
 }
 
 TEST(Cardlet, WithStandardOutputInAFileDrawsTheCardFromTheTopRow) {
-  Scratch dir;
+  TempDir dir;
   Launch launch = cardlet_in(dir);
   launch.stdout_to = "out.txt";
   Terminal terminal(launch);
@@ -129,7 +133,7 @@ TEST(Cardlet, WithStandardOutputInAFileDrawsTheCardFromTheTopRow) {
 }
 
 TEST(Cardlet, KeysTypedDuringThePauseAreNeitherShownNorTakenFromTheShell) {
-  Scratch dir;
+  TempDir dir;
   Launch launch = cardlet_in(dir);
   launch.afterwards = "IFS= read -r line; printf %s \"$line\" > keys.txt";
   Terminal terminal(launch);
@@ -164,7 +168,7 @@ class CardletStopped : public ::testing::TestWithParam<Stop> {};
 // model's cursor in the terminal's own colours.
 TEST_P(CardletStopped, LeavesTheTerminalAsTheShellExpects) {
   const Stop& stop = GetParam();
-  Scratch dir;
+  TempDir dir;
   Launch launch = cardlet_in(dir);
   launch.afterwards = "printf X";
   Terminal terminal(launch);
@@ -248,7 +252,7 @@ class CardletResized : public ::testing::TestWithParam<Resize> {};
 // on a terminal without bce.
 TEST_P(CardletResized, RedrawsTheCardForTheNewSizeDuringThePause) {
   const Resize& resize = GetParam();
-  Scratch dir;
+  TempDir dir;
   Launch launch = cardlet_in(dir);
   launch.term = "tmux-256color";
   Terminal terminal(launch);
@@ -306,7 +310,7 @@ class CardletUnderJobControl : public ::testing::TestWithParam<Shell> {
     return read_bytes(path).value_or("");
   }
 
-  Scratch dir_;
+  TempDir dir_;
   std::unique_ptr<Terminal> terminal_;
 };
 

@@ -1,10 +1,8 @@
-#include "checks.h"
+#include "tests/e2e/checks.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
 
 namespace e2e {
@@ -130,18 +128,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   if (missing.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "modes not on:" << missing.str() << "\nstty -a:\n"
                                        << stty;
-}
-
-std::optional<std::string> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace e2e

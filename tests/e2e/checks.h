@@ -1,15 +1,13 @@
-// Checks on what a terminal shows and on the files a run leaves, shared
+// Checks on what a terminal shows and on the modes a run leaves, shared
 // by the programs' end-to-end tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "tests/e2e/capture.h"
 
 namespace e2e {
 
@@ -34,9 +32,5 @@ namespace e2e {
 // `stty -a` shows the modes a shell expects: line editing, echo, signals
 // from keys, CR to NL on input, NL to CR NL on output.
 ::testing::AssertionResult modes_restored(const std::string& stty);
-
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> read_bytes(const std::filesystem::path& path);
-void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace e2e

@@ -2,7 +2,6 @@
 // own: the title card first, then the framed message the run ends on, cell
 // by cell; the exit status; and function.dat and function.txt byte for byte.
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,15 +19,21 @@
 #include <thread>
 #include <vector>
 
-#include "capture.h"
-#include "checks.h"
-#include "golden.h"
-#include "process.h"
 #include "program_path.h"
-#include "terminal.h"
+#include "tests/e2e/capture.h"
+#include "tests/e2e/checks.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/terminal.h"
+#include "tests/support/files.h"
+#include "tests/support/golden.h"
 
 namespace e2e {
 namespace {
+
+using support::cp866_to_utf8;
+using support::read_bytes;
+using support::TempDir;
+using support::write_bytes;
 
 namespace fs = std::filesystem;
 
@@ -342,7 +347,7 @@ Message message_for(Outcome outcome) {
 
 // A directory for the run, and beside it a copy of the program that an
 // unprivileged user can reach whatever the build tree's permissions.
-Place make_place(const Scratch& scratch) {
+Place make_place(const TempDir& scratch) {
   Place place{scratch.path() / "work", scratch.path() / "bin"};
   fs::create_directory(place.work);
   fs::create_directory(place.bin);
@@ -387,7 +392,7 @@ class GridletRun : public ::testing::TestWithParam<Scenario> {};
 TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
   const Scenario& scenario = GetParam();
   if (const std::string missing = missing_for(scenario); !missing.empty()) GTEST_SKIP() << missing;
-  Scratch scratch;
+  TempDir scratch;
   const Place place = make_place(scratch);
   scenario.prepare(place);
   const std::string data_before = describe(place.work / kData);
@@ -452,7 +457,7 @@ class GridletRedirected : public ::testing::TestWithParam<Redirected> {};
 
 TEST_P(GridletRedirected, DrawsFromTheTopRowAndWritesOnlyLineEndsToTheFile) {
   const Redirected& r = GetParam();
-  Scratch scratch;
+  TempDir scratch;
   const Place place = make_place(scratch);
   if (r.with_data) data_file(place);
 
@@ -488,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A FIFO with a reader
 
 TEST(GridletFifo, AReaderAtTheOtherEndGetsTheTable) {
-  Scratch scratch;
+  TempDir scratch;
   const Place place = make_place(scratch);
   data_file(place);
   const fs::path fifo = place.work / kResult;
@@ -564,7 +569,7 @@ class GridletWithoutTerminal : public ::testing::TestWithParam<ErrorLine> {};
 TEST_P(GridletWithoutTerminal, TellsStandardErrorWhy) {
   const Scenario& scenario = scenario_named(GetParam().scenario);
   if (const std::string missing = missing_for(scenario); !missing.empty()) GTEST_SKIP() << missing;
-  Scratch scratch;
+  TempDir scratch;
   const Place place = make_place(scratch);
   scenario.prepare(place);
 
@@ -594,7 +599,7 @@ INSTANTIATE_TEST_SUITE_P(
 // On the terminal, with standard error in a file: the message on the
 // screen is the report, and the file stays empty.
 TEST(GridletStandardError, StaysEmptyWhileTheTerminalShowsTheMessage) {
-  Scratch scratch;
+  TempDir scratch;
   const Place place = make_place(scratch);
   Launch launch;
   launch.program = {"sh", "-c", "exec \"$0\" 2>err.txt", kGridlet};
@@ -611,23 +616,6 @@ TEST(GridletStandardError, StaysEmptyWhileTheTerminalShowsTheMessage) {
 
 // ---------------------------------------------------------------------------
 // UTF-8 data files
-
-// `bytes` from code page 866 to UTF-8, as `iconv -f CP866 -t UTF-8` does.
-std::optional<std::string> cp866_to_utf8(const std::string& bytes) {
-  iconv_t cd = ::iconv_open("UTF-8", "CP866");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string in = bytes;
-  std::string out(bytes.size() * 3 + 1, '\0');
-  char* in_at = in.data();
-  std::size_t in_left = in.size();
-  char* out_at = out.data();
-  std::size_t out_left = out.size();
-  const std::size_t done = ::iconv(cd, &in_at, &in_left, &out_at, &out_left);
-  ::iconv_close(cd);
-  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
-  out.resize(out.size() - out_left);
-  return out;
-}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -660,14 +648,14 @@ TEST_P(GridletUtf8, WritesTheCodePage866ResultInUtf8) {
   const std::string mark = file.byte_order_mark ? std::string(kByteOrderMark) : "";
 
   // The code page 866 run, without a terminal, meanwhile.
-  Scratch cp866_scratch;
+  TempDir cp866_scratch;
   const Place cp866_place = make_place(cp866_scratch);
   write_bytes(cp866_place.work / kData, data);
   std::future<Finished> cp866_run = std::async(std::launch::async, [&] {
     return run_without_terminal(cp866_place.work, {kGridlet});
   });
 
-  Scratch scratch;
+  TempDir scratch;
   const Place place = make_place(scratch);
   write_bytes(place.work / kData, mark + *converted);
   Launch launch;

@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
-#include "checks.h"
-#include "process.h"
 #include "program_paths.h"
-#include "terminal.h"
+#include "tests/e2e/capture.h"
+#include "tests/e2e/checks.h"
+#include "tests/e2e/process.h"
+#include "tests/e2e/terminal.h"
+#include "tests/support/files.h"
 
 namespace e2e {
 namespace {
+
+using support::read_bytes;
+using support::TempDir;
+using support::write_bytes;
 
 namespace fs = std::filesystem;
 
@@ -43,7 +48,7 @@ const Question kQuestions[] = {
     {"CardletVersion", kCardletPath, "--version", std::string("cardlet ") + PROGRAMS_VERSION + "\n"},
 };
 
-Launch asking(const Question& question, const Scratch& dir) {
+Launch asking(const Question& question, const TempDir& dir) {
   Launch launch;
   launch.program = {question.program, question.argument};
   launch.directory = dir.path();
@@ -94,7 +99,7 @@ class Answers : public ::testing::TestWithParam<Question> {};
 
 TEST_P(Answers, PrintedToARedirectedOutputWithNothingDrawnAndNoFileTouched) {
   const Question& question = GetParam();
-  Scratch dir;
+  TempDir dir;
   write_bytes(dir.path() / kResult, kOlderTable);
   Launch launch = asking(question, dir);
   launch.stdout_to = kOut;
@@ -122,7 +127,7 @@ TEST_P(Answers, PrintedOnTheTerminalAsPlainText) {
   const Question& question = GetParam();
   const Finished piped = run({question.program, question.argument}, {"PATH=/usr/bin:/bin"});
   ASSERT_EQ(piped.status, 0);
-  Scratch dir;
+  TempDir dir;
   Terminal terminal(asking(question, dir));
 
   const Ending end = terminal.await_ending();
@@ -179,7 +184,7 @@ class NotAQuestion : public ::testing::TestWithParam<OtherCommandLine> {};
 
 TEST_P(NotAQuestion, RunsAsWithoutArguments) {
   const OtherCommandLine& line = GetParam();
-  Scratch dir;
+  TempDir dir;
   Launch launch;
   launch.program = line.argv;
   launch.directory = dir.path();

@@ -1,16 +1,14 @@
-#include "terminal.h"
+#include "tests/e2e/terminal.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "process.h"
+#include "tests/e2e/process.h"
 
 namespace e2e {
 
@@ -59,20 +57,6 @@ std::string pane_script(const Launch& launch) {
                    launch.stdout_to.empty() ? "" : "> " + shell_quote(launch.stdout_to));
   script = replace(script, "AFTER", launch.afterwards.empty() ? ":" : launch.afterwards);
   return replace(script, "LINGER", kLingerSeconds);
-}
-
-void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::string configuration(const std::string& term) {
@@ -131,8 +115,8 @@ Terminal::Terminal(const Launch& launch)
 void Terminal::start(const Launch& launch) {
   const std::filesystem::path run_conf = probe_ / "run.conf";
   const std::filesystem::path view_conf = probe_ / "view.conf";
-  write_text(run_conf, configuration(launch.term));
-  write_text(view_conf, configuration(kViewTerm));
+  support::write_bytes(run_conf, configuration(launch.term));
+  support::write_bytes(view_conf, configuration(kViewTerm));
 
   // Nothing of the developer's environment reaches the program.
   std::vector<std::string> pane = {"env", "-i", tmux_environment_[0], tmux_environment_[1],
@@ -270,11 +254,11 @@ std::string Terminal::await_rendering(
 }
 
 std::optional<Ending> Terminal::ending() const {
-  const std::optional<std::string> status = read_text(probe_ / "status");
+  const std::optional<std::string> status = support::read_bytes(probe_ / "status");
   if (!status) return std::nullopt;
   Ending end;
   end.status = std::atoi(status->c_str());
-  end.stty = read_text(probe_ / "stty").value_or("");
+  end.stty = support::read_bytes(probe_ / "stty").value_or("");
   return end;
 }
 
@@ -290,7 +274,7 @@ int Terminal::program_pid() const {
   std::optional<std::string> pid;
   // The pid is written before the program starts; wait for a whole line.
   if (!poll_until([&] {
-        pid = read_text(probe_ / "pid");
+        pid = support::read_bytes(probe_ / "pid");
         return pid && !pid->empty() && pid->back() == '\n';
       })) {
     throw std::runtime_error("the program never started");
@@ -304,19 +288,6 @@ void Terminal::type(const std::string& literal) const {
 
 void Terminal::press(const std::string& key) const {
   tmux(run_socket_, {"send-keys", "-t", kRunSession, key});
-}
-
-Scratch::Scratch() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "e2e.XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  // An unprivileged user must be able to enter it.
-  ::chmod(path_.c_str(), 0755);
-}
-
-Scratch::~Scratch() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace e2e

@@ -25,25 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "capture.h"
+#include "tests/e2e/capture.h"
+#include "tests/support/files.h"
 
 namespace e2e {
 
 // How long any wait may last before the test gives up.
 constexpr std::chrono::seconds kPatience{20};
-
-// A fresh directory, removed with everything in it at the end.
-class Scratch {
- public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct Launch {
   std::vector<std::string> program;  // argv
@@ -115,7 +103,7 @@ class Terminal {
                          const std::function<bool(const TermScreen&)>& done,
                          bool stop_at_end) const;
 
-  Scratch probe_scratch_;
+  support::TempDir probe_scratch_;
   std::filesystem::path probe_;  // configuration, status, pid and stty files
   std::string run_socket_;
   std::string view_socket_;

@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "files.h"
+#include "tests/support/files.h"
 #include "globals.h"
 
 namespace gridlet {
 namespace {
 
-using gridlet_test::read_file;
-using gridlet_test::TempDir;
-using gridlet_test::write_file;
+using support::read_bytes;
+using support::TempDir;
+using support::write_bytes;
 
 // ---- Line read --------------------------------------------------------
 
@@ -30,7 +30,7 @@ struct LineRead {
 
 std::vector<LineRead> read_lines(const std::string& file, int count) {
   TempDir dir;
-  write_file(dir.file("data"), file);
+  write_bytes(dir.file("data"), file);
   InStream in;
   in.open(dir.file("data").c_str());
   std::vector<LineRead> reads;
@@ -124,7 +124,7 @@ TEST(LineRead, Utf8KeepsCharactersNotBytes) {
   }
   // The stray bytes themselves.
   TempDir dir;
-  write_file(dir.file("data"), te + "\n" + std::string(kEncodingWindow, 'a') + std::string(100, '\x80'));
+  write_bytes(dir.file("data"), te + "\n" + std::string(kEncodingWindow, 'a') + std::string(100, '\x80'));
   InStream in;
   in.open(dir.file("data").c_str());
   ASSERT_EQ(in.encoding(), Encoding::utf8);
@@ -137,7 +137,7 @@ TEST(LineRead, Utf8KeepsCharactersNotBytes) {
 
 TEST(LineRead, AnyFlagStoresAnEmptyLineAndConsumesNothing) {
   TempDir dir;
-  write_file(dir.file("data"), "kept\n");
+  write_bytes(dir.file("data"), "kept\n");
   InStream in;
   in.open(dir.file("data").c_str());
   in.setstate(eofbit);
@@ -150,7 +150,7 @@ TEST(LineRead, AnyFlagStoresAnEmptyLineAndConsumesNothing) {
 
 TEST(LineRead, NulAndHighBytesAreStored) {
   TempDir dir;
-  write_file(dir.file("data"), std::string("a\0b\xFF\xCD\n", 6));
+  write_bytes(dir.file("data"), std::string("a\0b\xFF\xCD\n", 6));
   InStream in;
   in.open(dir.file("data").c_str());
   char s[kLineCapacity];
@@ -181,7 +181,7 @@ TEST(NumberReadOnStream, MapsOutcomesToFlags) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    write_file(dir.file("data"), c.file);
+    write_bytes(dir.file("data"), c.file);
     InStream in;
     in.open(dir.file("data").c_str());
     float cell = -7.0f;
@@ -194,7 +194,7 @@ TEST(NumberReadOnStream, MapsOutcomesToFlags) {
 
 TEST(NumberReadOnStream, AnyFlagLeavesCellAndFileAlone) {
   TempDir dir;
-  write_file(dir.file("data"), "5");
+  write_bytes(dir.file("data"), "5");
   for (iostate flag : {eofbit, failbit}) {
     InStream in;
     in.open(dir.file("data").c_str());
@@ -219,7 +219,7 @@ struct Entered {
 
 Entered run_enter(const std::string& data) {
   TempDir dir;
-  write_file(dir.file("function.dat"), data);
+  write_bytes(dir.file("function.dat"), data);
   fin.open(dir.file("function.dat").c_str());
   fout.open(dir.file("function.txt").c_str());
   EXPECT_TRUE(fin.good());
@@ -229,7 +229,7 @@ Entered run_enter(const std::string& data) {
   enter(e.a);
   e.fin_open = fin.is_open();
   fout.close();
-  e.heading = read_file(dir.file("function.txt"));
+  e.heading = read_bytes(dir.file("function.txt")).value();
   for (int i = 0; i < kHeaderLines; ++i) e.header[i] = header[i];
   return e;
 }
@@ -381,7 +381,7 @@ TEST(Enter, RefusedReadCountsAsTheEndOfTheFile) {
   EXPECT_FALSE(fin.is_open());
   EXPECT_EQ(std::vector<float>(&a[0][0], &a[0][0] + m * n), std::vector<float>(m * n, 0.0f));
   for (int i = 0; i < kHeaderLines; ++i) EXPECT_STREQ(header[i], "");
-  EXPECT_EQ(read_file(dir.file("function.txt")), "\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(read_bytes(dir.file("function.txt")), "\r\n\r\n\r\n\r\n");
 }
 
 }  // namespace

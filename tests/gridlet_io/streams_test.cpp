@@ -15,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
-#include "files.h"
+#include "tests/support/files.h"
 
 namespace gridlet {
 namespace {
 
-using gridlet_test::read_file;
-using gridlet_test::TempDir;
-using gridlet_test::write_file;
+using support::read_bytes;
+using support::TempDir;
+using support::write_bytes;
 
 constexpr const char* kProcessMemory = "/proc/self/mem";
 constexpr const char* kFullDevice = "/dev/full";
@@ -41,7 +41,7 @@ std::string drain(InStream& in) {
 
 std::string read_through_instream(const std::string& bytes) {
   TempDir dir;
-  write_file(dir.file("in"), bytes);
+  write_bytes(dir.file("in"), bytes);
   InStream in;
   in.open(dir.file("in").c_str());
   EXPECT_TRUE(in.good());
@@ -69,7 +69,7 @@ bool as_ordinary_user(Check check) {
 
 TEST(InStreamOpen, RegularFileOpensGood) {
   TempDir dir;
-  write_file(dir.file("data"), "x");
+  write_bytes(dir.file("data"), "x");
   InStream in;
   in.open(dir.file("data").c_str());
   EXPECT_TRUE(in.is_open());
@@ -99,7 +99,7 @@ TEST(InStreamOpen, RefusedFilesFailWithNoFileAttached) {
 TEST(InStreamOpen, UnreadableFileFails) {
   TempDir dir;
   ASSERT_EQ(::chmod(dir.file("").c_str(), 0755), 0);
-  write_file(dir.file("data"), "x");
+  write_bytes(dir.file("data"), "x");
   ASSERT_EQ(::chmod(dir.file("data").c_str(), 0200), 0);
   EXPECT_TRUE(as_ordinary_user([&] {
     InStream in;
@@ -110,7 +110,7 @@ TEST(InStreamOpen, UnreadableFileFails) {
 
 TEST(InStreamOpen, CloseDetachesAndClearsState) {
   TempDir dir;
-  write_file(dir.file("data"), "");
+  write_bytes(dir.file("data"), "");
   InStream in;
   in.open(dir.file("data").c_str());
   in.setstate(eofbit | failbit);
@@ -160,7 +160,7 @@ TEST(InStreamText, TranslationHoldsAcrossBufferRefills) {
 
 TEST(InStreamText, PeekDoesNotTakeNorSetFlags) {
   TempDir dir;
-  write_file(dir.file("data"), "\rq");
+  write_bytes(dir.file("data"), "\rq");
   InStream in;
   in.open(dir.file("data").c_str());
   EXPECT_EQ(in.peek(), 'q');
@@ -206,13 +206,13 @@ TEST(OutStreamOpen, CreatesWithOrdinaryPermissionLessUmask) {
 
 TEST(OutStreamOpen, CutsAnExistingLongerFile) {
   TempDir dir;
-  write_file(dir.file("out"), std::string(1000, 'z'));
+  write_bytes(dir.file("out"), std::string(1000, 'z'));
   OutStream out;
   out.open(dir.file("out").c_str());
-  EXPECT_EQ(read_file(dir.file("out")), "");  // cut at the open itself
+  EXPECT_EQ(read_bytes(dir.file("out")), "");  // cut at the open itself
   out << "new";
   out.close();
-  EXPECT_EQ(read_file(dir.file("out")), "new");
+  EXPECT_EQ(read_bytes(dir.file("out")), "new");
   EXPECT_FALSE(out.io_error());
 }
 
@@ -231,14 +231,14 @@ TEST(OutStreamOpen, DirectoryRefusesIt) {
 TEST(OutStreamOpen, ReadOnlyFileRefusesItAndKeepsItsText) {
   TempDir dir;
   ASSERT_EQ(::chmod(dir.file("").c_str(), 0755), 0);
-  write_file(dir.file("out"), "kept");
+  write_bytes(dir.file("out"), "kept");
   ASSERT_EQ(::chmod(dir.file("out").c_str(), 0444), 0);
   EXPECT_TRUE(as_ordinary_user([&] {
     OutStream out;
     out.open(dir.file("out").c_str());
     return !out.is_open() && out.rdstate() == (failbit | badbit) && out.error() == EACCES;
   }));
-  EXPECT_EQ(read_file(dir.file("out")), "kept");
+  EXPECT_EQ(read_bytes(dir.file("out")), "kept");
 }
 
 TEST(OutStreamText, LineFeedsBecomeCrLfAndOtherBytesStand) {
@@ -248,7 +248,7 @@ TEST(OutStreamText, LineFeedsBecomeCrLfAndOtherBytesStand) {
   out << "a\nb" << '\n' << '\r' << static_cast<char>(0xBA) << "\xCD\xFF";
   out.end_line();
   out.close();
-  EXPECT_EQ(read_file(dir.file("out")), "a\r\nb\r\n\r\xBA\xCD\xFF\r\n");
+  EXPECT_EQ(read_bytes(dir.file("out")), "a\r\nb\r\n\r\xBA\xCD\xFF\r\n");
 }
 
 TEST(OutStreamText, EndLineHandsTheTextToTheFile) {
@@ -256,9 +256,9 @@ TEST(OutStreamText, EndLineHandsTheTextToTheFile) {
   OutStream out;
   out.open(dir.file("out").c_str());
   out << "held";
-  EXPECT_EQ(read_file(dir.file("out")), "");
+  EXPECT_EQ(read_bytes(dir.file("out")), "");
   out.end_line();
-  EXPECT_EQ(read_file(dir.file("out")), "held\r\n");
+  EXPECT_EQ(read_bytes(dir.file("out")), "held\r\n");
 }
 
 TEST(OutStreamText, LongTextPassesThroughTheBuffer) {
@@ -273,7 +273,7 @@ TEST(OutStreamText, LongTextPassesThroughTheBuffer) {
   out.open(dir.file("out").c_str());
   out << text.c_str();
   out.close();
-  EXPECT_EQ(read_file(dir.file("out")), expected);
+  EXPECT_EQ(read_bytes(dir.file("out")), expected);
 }
 
 TEST(OutStreamText, DestructionWritesOutAndCloses) {
@@ -283,7 +283,7 @@ TEST(OutStreamText, DestructionWritesOutAndCloses) {
     out.open(dir.file("out").c_str());
     out << "unflushed\n";
   }
-  EXPECT_EQ(read_file(dir.file("out")), "unflushed\r\n");
+  EXPECT_EQ(read_bytes(dir.file("out")), "unflushed\r\n");
 }
 
 TEST(OutStreamFailure, FullDeviceFailsTheStreamAndIsRemembered) {
@@ -344,7 +344,7 @@ TEST(OutStreamFailure, FileKeepsWhatReachedItAndLaterWritesAreSkipped) {
   out.close();
   EXPECT_TRUE(out.io_error());
   EXPECT_EQ(out.error(), EFBIG);
-  EXPECT_EQ(read_file(dir.file("out")), "12345678\r\n");
+  EXPECT_EQ(read_bytes(dir.file("out")), "12345678\r\n");
 }
 
 TEST(OutStreamFailure, PartialWriteKeepsItsPart) {
@@ -358,7 +358,7 @@ TEST(OutStreamFailure, PartialWriteKeepsItsPart) {
   out << "ij";
   out.close();
   EXPECT_TRUE(out.io_error());
-  EXPECT_EQ(read_file(dir.file("out")), "abcd");
+  EXPECT_EQ(read_bytes(dir.file("out")), "abcd");
 }
 
 TEST(OutStreamFailure, ReopenStartsAFreshRecord) {
@@ -382,7 +382,7 @@ TEST(OutStreamOpen, TheDataFileThroughALinkIsRefusedAndKeptWhole) {
   for (const bool symbolic : {true, false}) {
     SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
     TempDir dir;
-    write_file(dir.file("data"), data);
+    write_bytes(dir.file("data"), data);
     const int made = symbolic ? ::symlink("data", dir.file("out").c_str())
                               : ::link(dir.file("data").c_str(), dir.file("out").c_str());
     ASSERT_EQ(made, 0);
@@ -393,21 +393,21 @@ TEST(OutStreamOpen, TheDataFileThroughALinkIsRefusedAndKeptWhole) {
     EXPECT_FALSE(out.is_open());
     EXPECT_EQ(out.rdstate(), failbit | badbit);
     EXPECT_EQ(out.error(), kSameFile);
-    EXPECT_EQ(read_file(dir.file("data")), data);
+    EXPECT_EQ(read_bytes(dir.file("data")), data);
   }
 }
 
 TEST(OutStreamOpen, AnotherFileIsCutAsEver) {
   TempDir dir;
-  write_file(dir.file("data"), "data");
-  write_file(dir.file("out"), "old result");
+  write_bytes(dir.file("data"), "data");
+  write_bytes(dir.file("out"), "old result");
   InStream in;
   in.open(dir.file("data").c_str());
   OutStream out;
   out.open(dir.file("out").c_str(), in.file_id());
   EXPECT_TRUE(out.good());
-  EXPECT_EQ(read_file(dir.file("out")), "");
-  EXPECT_EQ(read_file(dir.file("data")), "data");
+  EXPECT_EQ(read_bytes(dir.file("out")), "");
+  EXPECT_EQ(read_bytes(dir.file("data")), "data");
 }
 
 // ---- Output: FIFOs ---------------------------------------------------
@@ -532,7 +532,7 @@ TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_file(dir.file("data"), c.file);
+    write_bytes(dir.file("data"), c.file);
     InStream in;
     in.open(dir.file("data").c_str());
     EXPECT_EQ(in.encoding(), c.expected);
@@ -545,7 +545,7 @@ TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
 
 TEST(Encoding, AByteOrderMarkIsTakenOffTheText) {
   TempDir dir;
-  write_file(dir.file("data"), "\xef\xbb\xbfh\xd0\xa2\r\n");
+  write_bytes(dir.file("data"), "\xef\xbb\xbfh\xd0\xa2\r\n");
   InStream in;
   in.open(dir.file("data").c_str());
   EXPECT_EQ(in.encoding(), Encoding::utf8);

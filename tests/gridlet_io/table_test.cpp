@@ -12,16 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "enter.h"
-#include "files.h"
+#include "tests/support/files.h"
 #include "globals.h"
 
 namespace gridlet {
 namespace {
 
-using gridlet_test::cp866_to_utf8;
-using gridlet_test::read_file;
-using gridlet_test::TempDir;
-using gridlet_test::write_file;
+using support::cp866_to_utf8;
+using support::read_bytes;
+using support::TempDir;
+using support::write_bytes;
 
 // "BA 31 65" -> the bytes 0xBA 0x31 0x65.
 std::string from_hex(const std::string& hex) {
@@ -49,7 +49,7 @@ std::string run_p(float a[][n], const std::string& line5, const std::string& lin
   EXPECT_TRUE(fout.is_open());
   fout.close();
   EXPECT_FALSE(fout.io_error());
-  return read_file(dir.file("function.txt"));
+  return read_bytes(dir.file("function.txt")).value();
 }
 
 // The lines of a file, each with its CR LF.
@@ -177,7 +177,7 @@ TEST(ResultFile, FourteenLinesFromARealisticDataFile) {
                            separator + "\r\n" + bottom + "\r\n" + numbers;
 
   TempDir dir;
-  write_file(dir.file("function.dat"), data);
+  write_bytes(dir.file("function.dat"), data);
   fin.open(dir.file("function.dat").c_str());
   fout.open(dir.file("function.txt").c_str());
   float a[m][n];
@@ -205,7 +205,7 @@ TEST(ResultFile, FourteenLinesFromARealisticDataFile) {
     }
     expected += (i < m - 1 ? separator : bottom) + "\r\n";
   }
-  const std::string file = read_file(dir.file("function.txt"));
+  const std::string file = read_bytes(dir.file("function.txt")).value();
   EXPECT_EQ(file, expected);
   EXPECT_EQ(lines_of(file).size(), 14u);
 }
@@ -227,7 +227,7 @@ TEST(Field, NumberTextPaddedToTheWidthAndNeverCut) {
     write_field(out, value, 10);
     out << '|';
     out.close();
-    EXPECT_EQ(read_file(dir.file("out")), field);
+    EXPECT_EQ(read_bytes(dir.file("out")), field);
   }
 }
 
@@ -236,7 +236,7 @@ TEST(Field, NumberTextPaddedToTheWidthAndNeverCut) {
 // The whole result file for a data file, through enter and p.
 std::string result_for(const std::string& data) {
   TempDir dir;
-  write_file(dir.file("function.dat"), data);
+  write_bytes(dir.file("function.dat"), data);
   fin.open(dir.file("function.dat").c_str());
   fout.open(dir.file("function.txt").c_str(), fin.file_id());
   EXPECT_TRUE(fin.good());
@@ -246,7 +246,7 @@ std::string result_for(const std::string& data) {
   p(a);
   fout.close();
   EXPECT_FALSE(fout.io_error());
-  return read_file(dir.file("function.txt"));
+  return read_bytes(dir.file("function.txt")).value();
 }
 
 std::string repeated(const std::string& piece, int count) {

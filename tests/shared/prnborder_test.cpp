@@ -3,8 +3,9 @@
 #include <string>
 
 #include "PRNBRDR.h"
-#include "golden.h"
-#include "recording_console.h"
+#include "gridlet/messages.h"
+#include "tests/support/golden.h"
+#include "tests/support/recording_console.h"
 
 namespace {
 
@@ -13,17 +14,10 @@ using console::screen;
 constexpr unsigned char kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8,
                         kBottomRight = 0xBC, kHorizontal = 0xCD, kVertical = 0xBA;
 
-// Messages of each length the table needs, code page 866 where the
-// programs pass them.
-const std::string kDataFile =
-    "\x8e\xe8\xa8\xa1\xaa\xa0 \xaf\xe0\xa8 \xae\xe2\xaa\xe0\xeb\xe2\xa8\xa8 "
-    "\xe4\xa0\xa9\xab\xa0 \xa4\xa0\xad\xad\xeb\xe5 function.dat";
-const std::string kResultFile =
-    "\x8e\xe8\xa8\xa1\xaa\xa0 \xaf\xe0\xa8 \xae\xe2\xaa\xe0\xeb\xe2\xa8\xa8 "
-    "\xe4\xa0\xa9\xab\xa0 \xe0\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2\xae\xa2 function.txt";
-const std::string kSuccess =
-    "\x82\xeb\xa2\xae\xa4 \xa4\xa0\xad\xad\xeb\xe5 \xa7\xa0\xa2\xa5\xe0\xe8\xf1\xad! "
-    "\x82\xa0\xe8\xa8 \xe0\xa5\xa7\xe3\xab\xec\xe2\xa0\xe2\xeb \xa2 function.txt";
+// Messages of each length the table needs, Gridlet's own.
+const std::string kDataFile = gridlet::message::kDataOpenFailed;
+const std::string kResultFile = gridlet::message::kResultOpenFailed;
+const std::string kSuccess = gridlet::message::kDone;
 
 struct Box {
   std::string message;

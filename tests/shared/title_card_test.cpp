@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "VYQS.h"
-#include "golden.h"
-#include "recording_console.h"
+#include "tests/support/golden.h"
+#include "tests/support/recording_console.h"
 
 namespace {
 

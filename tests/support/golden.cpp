@@ -1,8 +1,8 @@
 #include "golden.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "files.h"
 
 namespace golden {
 
@@ -85,22 +85,17 @@ std::string render(const Picture& p) {
 std::string render(const console::Screen& screen) { return render(from_screen(screen)); }
 
 std::string read_golden(const std::string& name) {
-  std::ifstream in(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return support::read_bytes(std::string(GOLDEN_DIR) + "/" + name).value_or("");
 }
 
 bool matches_golden(const std::string& name, const std::string& actual) {
   // UPDATE_GOLDEN=1 rewrites the expected pictures; review the diff after.
   if (const char* update = std::getenv("UPDATE_GOLDEN"); update && *update == '1') {
-    std::ofstream(std::string(GOLDEN_DIR) + "/" + name, std::ios::binary) << actual;
+    support::write_bytes(std::string(GOLDEN_DIR) + "/" + name, actual);
     return true;
   }
   if (read_golden(name) == actual) return true;
-  std::ofstream(std::string(GOLDEN_ACTUAL_DIR) + "/" + name + ".actual",
-                std::ios::binary)
-      << actual;
+  support::write_bytes(std::string(GOLDEN_ACTUAL_DIR) + "/" + name + ".actual", actual);
   return false;
 }
 
