@@ -45,13 +45,13 @@ ColourMode colour_mode(const char* colorterm, const char* no_color) {
 }
 
 TerminalTraits traits_from_environment() {
-  TerminalTraits traits;
-  traits.colours = colour_mode(std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+  const ColourMode wanted = colour_mode(std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   const char* term = std::getenv("TERM");
-  traits.bce = is_set(term) &&
-               terminal_has_bce(term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                                    std::getenv("TERMINFO_DIRS")));
-  return traits;
+  if (!is_set(term)) return traits_from_terminfo(std::nullopt, wanted);
+  return traits_from_terminfo(
+      find_terminal(term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                        std::getenv("TERMINFO_DIRS"))),
+      wanted);
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -112,12 +112,16 @@ void Terminal::show(const Screen& screen) {
 
 void Terminal::finish(const Screen& screen) {
   show(screen);
-  write_all(fd_, kResetAttributes);
+  write_all(fd_, renderer_.reset_attributes());
   renderer_.forget_attributes();
   if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 void Terminal::restore_from_signal() const {
+  if (!renderer_.addresses_cursor()) {
+    if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    return;
+  }
   char bytes[32];
   char* at = bytes;
   for (char c : kResetAttributes) *at++ = c;
