@@ -25,9 +25,12 @@ constexpr int kBold = 1;
 constexpr int kNormalIntensity = 22;
 constexpr int kAnsiColours = 16;
 constexpr std::string_view kResetAttributes = "\x1b[0m";
-constexpr std::string_view kLineEnd = "\r\n";
+// Line ends as the terminal's output processing expects them.
+constexpr std::string_view kLineEnd = "\n";
 // About the bytes of a clear: below that many cells saved, not worth it.
 constexpr int kEraseWorth = 2;
+
+int ansi_of(int dos) { return kAnsiOfDos[static_cast<std::size_t>(dos)]; }
 
 struct Rgb {
   int r, g, b;
@@ -298,24 +301,24 @@ class Renderer::Painter {
     }
     const int base = colour % kFirstBright;
     if (pen.fg < 0 || pen.fg % kFirstBright != base) {
-      append_param(params, kTextBase + kAnsiOfDos[base]);
+      append_param(params, kTextBase + ansi_of(base));
     }
   }
 
   void add_colour(std::string& params, int colour, bool background) const {
     if (traits_.colours == ColourMode::kTrueColour) {
-      const Rgb& rgb = kVga[colour];
+      const Rgb& rgb = kVga[static_cast<std::size_t>(colour)];
       append_param(params, background ? 48 : 38);
       append_param(params, 2);
       append_param(params, rgb.r);
       append_param(params, rgb.g);
       append_param(params, rgb.b);
     } else if (background) {
-      append_param(params, kBackgroundBase + kAnsiOfDos[colour]);
+      append_param(params, kBackgroundBase + ansi_of(colour));
     } else if (colour < kFirstBright) {
-      append_param(params, kTextBase + kAnsiOfDos[colour]);
+      append_param(params, kTextBase + ansi_of(colour));
     } else {
-      append_param(params, kBrightTextBase + kAnsiOfDos[colour - kFirstBright]);
+      append_param(params, kBrightTextBase + ansi_of(colour - kFirstBright));
     }
   }
 

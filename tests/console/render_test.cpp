@@ -358,12 +358,12 @@ TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
   screen.console_put(0x00);
   screen.console_put(0x1B);
   const std::string out = renderer.frame(screen, {});
-  EXPECT_EQ(out, "\r\n  Title\r\n\r\n╔═ ←\r\n");
+  EXPECT_EQ(out, "\n  Title\n\n╔═ ←\n");
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(renderer.frame(screen, {}), "");  // nothing new to show
   screen.clear();
   write(screen, "next");
-  EXPECT_EQ(renderer.frame(screen, {}), "next\r\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "next\n");
 }
 
 TEST(TraitsFromTerminfo, FollowTheEntry) {
