@@ -54,6 +54,9 @@ void append_number(std::string& out, int n) {
   out.append(digits, end);
 }
 
+// A colour number, or -1 for unknown, as a cell keeps it.
+std::int8_t colour_byte(int colour) { return static_cast<std::int8_t>(colour); }
+
 std::size_t digits(int n) {
   std::size_t count = 1;
   for (; n >= 10; n /= 10) ++count;
@@ -117,7 +120,7 @@ class Renderer::Painter {
   void erase(int bg) {
     set_pen(Cell{' ', 0, static_cast<std::uint8_t>(bg), false}, true);
     out_ += kEraseScreen;
-    const Shown blank{true, ' ', state_.pen.fg, bg, false};
+    const Shown blank{true, ' ', colour_byte(state_.pen.fg), colour_byte(bg), false};
     std::fill(state_.front.begin(), state_.front.end(), blank);
   }
 
@@ -126,15 +129,17 @@ class Renderer::Painter {
 
   void paint(const Screen& screen) {
     const int cols = visible_cols(state_.size);
-    for (int row = 0; row < visible_rows(state_.size); ++row) {
+    const int rows = visible_rows(state_.size);
+    for (int row = 0; row < rows; ++row) {
+      const Shown* front = &state_.front[index(row, 0)];
+      const Cell* cells = &screen.at(row, 0);
       int col = 0;
       while (col < cols) {
-        const Cell& cell = screen.at(row, col);
-        if (looks_same(state_.front[index(row, col)], cell)) {
+        if (looks_same(front[col], cells[col])) {
           ++col;
           continue;
         }
-        col += put_run(row, col, run_length(screen, row, col), cell);
+        col += put_run(row, col, run_length(screen, row, col), cells[col]);
       }
     }
   }
@@ -148,6 +153,10 @@ class Renderer::Painter {
   // Whether `cell` differs from what the terminal shows in `shown`.
   bool looks_same(const Shown& shown, const Cell& cell) const {
     if (!shown.known) return false;
+    if (shown.ch == cell.ch && shown.bg == cell.bg && shown.fg == cell.fg &&
+        shown.blink == cell.blink) {
+      return true;  // the usual case, decided at once
+    }
     const bool blank = is_blank(cell.ch);
     if (blank != is_blank(shown.ch)) return false;
     if (blank) return !colours() || shown.bg == cell.bg;
@@ -198,7 +207,8 @@ class Renderer::Painter {
     const bool can_ech = traits_.erase_chars && blank && (traits_.bce || !colours());
     const std::size_t erase =
         can_ech ? 2 * (kCsi.size() + digits(count) + 1) : plain;
-    const Shown shown{true, cell.ch, blank ? state_.pen.fg : cell.fg, cell.bg,
+    const Shown shown{true, cell.ch, blank ? colour_byte(state_.pen.fg) : colour_byte(cell.fg),
+                      colour_byte(cell.bg),
                       blank ? false : cell.blink};
     for (int i = 0; i < count; ++i) state_.front[index(row, col + i)] = shown;
     if (erase < plain && erase < repeat) {
@@ -246,10 +256,14 @@ class Renderer::Painter {
     const Position at = state_.cursor;
     const bool known = state_.cursor_known;
     if (known && at.row == row && at.col == col) return;
-    std::string move = cursor_position(row, col);
+    state_.cursor_known = true;
     if (known && at.row == row && col == 0) {
-      move = "\r";
-    } else if (known && at.row == row && col > at.col) {
+      out_ += '\r';
+      state_.cursor = Position{row, col};
+      return;
+    }
+    std::string move = cursor_position(row, col);
+    if (known && at.row == row && col > at.col) {
       std::string forward = cursor_forward(col - at.col);
       if (forward.size() < move.size()) move = std::move(forward);
       std::string again = rewrite_up_to(row, col);
@@ -376,6 +390,13 @@ const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
   return out_;
 }
 
+const std::string& Renderer::final_frame(const Screen& screen, TerminalSize size) {
+  frame(screen, size);
+  out_ += reset_attributes();
+  forget_attributes();
+  return out_;
+}
+
 bool Renderer::can_erase() const { return traits_.bce || traits_.colours == ColourMode::kNone; }
 
 // The first frame clears whatever the terminal held before.
@@ -397,7 +418,7 @@ void Renderer::next_frame(const Screen& screen) {
   Painter painter(traits_, glyphs_, state_, out_);
   if (can_erase()) {
     const int bg = most_common_blank_background(screen, state_.size);
-    const Shown blank{true, ' ', 0, bg, false};
+    const Shown blank{true, ' ', 0, colour_byte(bg), false};
     int changed = 0;
     int after_erase = 0;
     for (int row = 0; row < visible_rows(state_.size); ++row) {

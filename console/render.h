@@ -51,11 +51,12 @@ struct Position {
 };
 
 // What the terminal shows in one cell, as far as we know.
+// Small: a frame walks every cell of it.
 struct Shown {
   bool known = false;
   std::uint8_t ch = ' ';
-  int fg = 0;
-  int bg = 0;
+  std::int8_t fg = 0;  // -1 where the text colour is unknown
+  std::int8_t bg = 0;
   bool blink = false;
 };
 
@@ -68,6 +69,10 @@ class Renderer {
   // terminal's cursor at the screen's cursor. A new size forgets what the
   // terminal shows. The result lives until the next call.
   const std::string& frame(const Screen& screen, TerminalSize size);
+
+  // The same, then the attributes reset: the last bytes of a run, in one
+  // piece. The terminal's attributes are unknown afterwards.
+  const std::string& final_frame(const Screen& screen, TerminalSize size);
 
   // Where the last frame left the terminal's cursor.
   Position cursor() const { return state_.cursor; }

@@ -111,9 +111,9 @@ void Terminal::show(const Screen& screen) {
 }
 
 void Terminal::finish(const Screen& screen) {
-  show(screen);
-  write_all(fd_, renderer_.reset_attributes());
-  renderer_.forget_attributes();
+  write_all(fd_, renderer_.final_frame(screen, size()));
+  const Position at = renderer_.cursor();
+  cursor_.store(at.row * kColumns + at.col);
   if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
