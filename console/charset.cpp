@@ -139,7 +139,8 @@ std::string terminal_codeset() {
   if (user == static_cast<locale_t>(nullptr)) return std::string(kUtf8);
   std::string codeset = nl_langinfo_l(CODESET, user);
   freelocale(user);
-  if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "C" || codeset == "POSIX") {
+  if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "US-ASCII" ||
+      codeset == "ASCII" || codeset == "C" || codeset == "POSIX") {
     return std::string(kUtf8);
   }
   return codeset;

@@ -10,7 +10,8 @@ namespace console {
 using GlyphTable = std::array<std::string, 256>;
 
 // The character set of the user's locale; the C and POSIX locales (plain
-// ASCII) are taken as UTF-8, which every terminal of today speaks.
+// ASCII, under whichever of its names the system reports) are taken as
+// UTF-8, which every terminal of today speaks.
 std::string terminal_codeset();
 
 // The glyph table for `codeset`. Control bytes never reach the terminal as

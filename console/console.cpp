@@ -2,26 +2,45 @@
 #include "console.h"
 
 #include <signal.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 
 #include "redirected.h"
 #include "terminal.h"
+#include "testing.h"
 
 namespace console {
 
 namespace {
 
-// The signals after which the terminal must be handed back before the
-// default action ends the program.
-constexpr std::array<int, 3> kFatalSignals = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the program: the terminal is
+// handed back before that action goes ahead.
+constexpr std::array kFatalSignals = {
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,
+    SIGILL,  SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGPIPE, SIGXFSZ,
+#ifdef SIGPWR  // not on every system
+    SIGPWR,
+#endif
+};
+// The signals that stop the program: the terminal is handed back first,
+// and taken again after the stop.
+constexpr std::array kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
+// The signals after which the screen is presented again.
+constexpr std::array kRepaintSignals = {SIGCONT, SIGWINCH};
+constexpr std::size_t kHandledCount =
+    kFatalSignals.size() + kStopSignals.size() + kRepaintSignals.size();
+constexpr long long kNanosPerSecond = 1'000'000'000;
 
 struct State {
   Screen screen;
@@ -33,46 +52,142 @@ struct State {
   RedirectedStdout redirected;
   // Replaces the real wait when set.
   std::function<void(unsigned)> pause;
-  std::array<struct sigaction, kFatalSignals.size()> previous{};
-  std::array<bool, kFatalSignals.size()> handled{};
+  // The console's signals, held back while a frame goes out; and the
+  // handlers ours replaced.
+  sigset_t handled{};
+  std::array<struct sigaction, kHandledCount> previous{};
+  std::array<int, kHandledCount> previous_of{};
+  std::size_t previous_count = 0;
+  // Set by handlers: the terminal shows something else now.
+  volatile sig_atomic_t repaint = 0;
+  // Time spent stopped so far, which pauses do not count.
+  std::atomic<long long> stopped_nanos{0};
   bool finished = false;
 
   State(std::unique_ptr<Terminal> tty, bool console_stdout, RedirectedStdout out)
-      : terminal(std::move(tty)), stdout_is_console(console_stdout), redirected(std::move(out)) {}
+      : terminal(std::move(tty)), stdout_is_console(console_stdout), redirected(std::move(out)) {
+    sigemptyset(&handled);
+  }
 };
 
 // The console's single state: made on first use, handed back at exit.
 State* g_console = nullptr;
 
-void on_fatal_signal(int signo) {
-  if (g_console != nullptr && g_console->terminal) g_console->terminal->restore_from_signal();
+long long monotonic_nanos() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+}
+
+// Blocks the console's signals while it lives: a handler never sees a
+// frame half sent or a cursor not yet recorded.
+class SignalGuard {
+ public:
+  explicit SignalGuard(const sigset_t& signals) { sigprocmask(SIG_BLOCK, &signals, &before_); }
+  ~SignalGuard() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+  const sigset_t& before() const { return before_; }
+
+ private:
+  sigset_t before_{};
+};
+
+void set_default_action(int signo) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(signo, &fallback, nullptr);
-  // Still blocked while we are here: the default action follows our return.
+}
+
+void on_fatal_signal(int signo) {
+  if (g_console != nullptr && g_console->terminal) g_console->terminal->restore_from_signal();
+  set_default_action(signo);
+  // Still blocked while we are here: the default action follows our return,
+  // with the status and core the system gives it.
   raise(signo);
 }
 
-void install_signal_handlers(State& state) {
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    struct sigaction old {};
-    if (sigaction(kFatalSignals[i], nullptr, &old) != 0) continue;
-    // A signal the parent chose to ignore stays ignored.
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction ours {};
-    ours.sa_handler = on_fatal_signal;
-    sigemptyset(&ours.sa_mask);
-    for (int other : kFatalSignals) sigaddset(&ours.sa_mask, other);
-    if (sigaction(kFatalSignals[i], &ours, &state.previous[i]) == 0) state.handled[i] = true;
+// After a stop, or a stop the system refused: the terminal is ours again.
+void take_terminal_back(State& state) {
+  if (state.terminal) state.terminal->silence_again();
+  state.repaint = 1;
+}
+
+void on_stop_signal(int signo) {
+  const int saved_errno = errno;
+  State* state = g_console;
+  if (state != nullptr && state->terminal) state->terminal->restore_from_signal();
+  struct sigaction ours {};
+  sigaction(signo, nullptr, &ours);
+  set_default_action(signo);
+  const long long stopped_at = monotonic_nanos();
+  raise(signo);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signo);
+  // The stop happens here; an orphaned process group never stops, and the
+  // program carries on as after a return from one.
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  sigaction(signo, &ours, nullptr);
+  if (state != nullptr) {
+    state->stopped_nanos += monotonic_nanos() - stopped_at;
+    take_terminal_back(*state);
   }
+  errno = saved_errno;
+}
+
+void on_continue(int /*signo*/) {
+  const int saved_errno = errno;
+  if (g_console != nullptr) take_terminal_back(*g_console);
+  errno = saved_errno;
+}
+
+void on_resize(int /*signo*/) {
+  if (g_console != nullptr) g_console->repaint = 1;
+}
+
+void handle(State& state, int signo, void (*handler)(int), bool keep_ignored) {
+  struct sigaction old {};
+  if (sigaction(signo, nullptr, &old) != 0) return;
+  // A signal the parent chose to ignore stays ignored.
+  if (keep_ignored && old.sa_handler == SIG_IGN) return;
+  struct sigaction ours {};
+  ours.sa_handler = handler;
+  ours.sa_mask = state.handled;
+  ours.sa_flags = SA_RESTART;
+  if (sigaction(signo, &ours, &old) != 0) return;
+  state.previous[state.previous_count] = old;
+  state.previous_of[state.previous_count] = signo;
+  ++state.previous_count;
+}
+
+void install_signal_handlers(State& state) {
+  for (int signo : kFatalSignals) sigaddset(&state.handled, signo);
+  for (int signo : kStopSignals) sigaddset(&state.handled, signo);
+  for (int signo : kRepaintSignals) sigaddset(&state.handled, signo);
+  for (int signo : kFatalSignals) handle(state, signo, on_fatal_signal, true);
+  for (int signo : kStopSignals) handle(state, signo, on_stop_signal, true);
+  handle(state, SIGCONT, on_continue, false);
+  handle(state, SIGWINCH, on_resize, false);
 }
 
 void restore_signal_handlers(State& state) {
-  for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-    if (state.handled[i]) sigaction(kFatalSignals[i], &state.previous[i], nullptr);
-    state.handled[i] = false;
+  for (std::size_t i = 0; i < state.previous_count; ++i) {
+    sigaction(state.previous_of[i], &state.previous[i], nullptr);
   }
+  state.previous_count = 0;
+}
+
+void present(State& state) {
+  if (!state.terminal) return;
+  SignalGuard guard(state.handled);
+  if (state.repaint != 0) {
+    state.repaint = 0;
+    state.terminal->forget_shown();
+  }
+  state.terminal->show(state.screen);
 }
 
 // Hand the terminal back and let out what standard output still holds.
@@ -80,6 +195,9 @@ void finish(State& state) {
   if (state.finished) return;
   state.finished = true;
   if (state.terminal) {
+    // Signals that come meanwhile act once the terminal is handed back.
+    SignalGuard guard(state.handled);
+    if (state.repaint != 0) state.terminal->forget_shown();
     state.terminal->finish(state.screen);
     restore_signal_handlers(state);
     state.terminal.reset();
@@ -105,7 +223,7 @@ void install(State* state) {
 }
 
 State* open_real_console() {
-  std::unique_ptr<Terminal> terminal = Terminal::open_controlling();
+  std::unique_ptr<Terminal> terminal = Terminal::open();
   const bool console_stdout = terminal && terminal->is_same_device(STDOUT_FILENO);
   auto sink = [](const std::string& bytes) { write_all(STDOUT_FILENO, bytes); };
   auto* state = new State(std::move(terminal), console_stdout,
@@ -158,10 +276,25 @@ void stdout_write(const std::string& text) {
   }
 }
 
-// The whole pause, however many signals with handlers interrupt it.
-void wait_seconds(unsigned seconds) {
-  timespec left{static_cast<time_t>(seconds), 0};
-  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left) == EINTR) {
+timespec as_timespec(long long nanos) {
+  return timespec{static_cast<time_t>(nanos / kNanosPerSecond),
+                  static_cast<long>(nanos % kNanosPerSecond)};
+}
+
+// The whole pause, however many signals interrupt it and however long the
+// program spends stopped meanwhile. The console's signals are let in only
+// while waiting, so that none slips between a look at `repaint` and the
+// wait.
+void wait_seconds(State& state, unsigned seconds) {
+  SignalGuard guard(state.handled);
+  const long long stopped_before = state.stopped_nanos;
+  const long long end = monotonic_nanos() + static_cast<long long>(seconds) * kNanosPerSecond;
+  for (;;) {
+    if (state.repaint != 0) present(state);
+    const long long left = end + (state.stopped_nanos - stopped_before) - monotonic_nanos();
+    if (left <= 0) return;
+    const timespec wait = as_timespec(left);
+    pselect(0, nullptr, nullptr, nullptr, &wait, &guard.before());
   }
 }
 
@@ -191,13 +324,15 @@ void printf(const char* fmt, ...) {
   stdout_write(text);
 }
 
+void present() { present(console()); }
+
 void sleep(unsigned seconds) {
   State& state = console();
-  if (state.terminal) state.terminal->show(state.screen);
+  present(state);
   if (state.pause) {
     state.pause(seconds);
   } else {
-    wait_seconds(seconds);
+    wait_seconds(state, seconds);
   }
 }
 

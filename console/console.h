@@ -1,10 +1,13 @@
 // The colour text console the programs draw on: an 80x25 screen of
 // code-page-866 cells shown on the controlling terminal, and the
 // standard-output channel that shares its cursor.
+//
+// The writes below change the screen model only: nothing reaches the
+// terminal until the screen is presented, by present(), by sleep() and at
+// exit.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "screen.h"
@@ -25,27 +28,14 @@ void cputs(const std::string& text);
 // Standard-output write, text mode: on the console it lands at the shared
 // cursor in the cells' own colours; redirected, each "\n" leaves as "\r\n".
 void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Pause for whole seconds; the screen is flushed first, nothing is read.
+// Show the screen model on the terminal, in one frame.
+void present();
+// Pause for whole seconds; the screen is presented first, nothing is read.
+// A resize or a return from a stop (fg) presents it again at once, and
+// the pause goes on for the time it had left.
 void sleep(unsigned seconds);
 
 // The screen model as the programs have drawn it so far.
 const Screen& screen();
-
-// Seams for tests: a console detached from any terminal, whose pauses and
-// redirected standard output are handed to the test instead.
-struct Detached {
-  // True: standard output is the console and goes through the screen.
-  // False: standard output is redirected and reaches `stdout_sink`.
-  bool stdout_is_console = true;
-  // Gets each standard-output write's bytes at once, already in text mode
-  // ("\n" as "\r\n"): the 512-byte buffering of a real redirected
-  // standard output is left out, so a test sees every byte when written.
-  std::function<void(const std::string&)> stdout_sink;
-  std::function<void(unsigned seconds)> pause;
-};
-// Replace the console's state with a fresh detached one (start-up colours,
-// blank screen); a console in use before is finished first. Used by unit
-// tests only.
-void detach_for_test(Detached setup);
 
 }  // namespace console

@@ -86,6 +86,13 @@ class Renderer {
   // Whether frames place the cursor (and so may escape sequences).
   bool addresses_cursor() const { return traits_.cursor_addressing; }
 
+  // Forget what the terminal shows, after a frame that did not reach it
+  // whole or after someone else drew on it: the next frame repaints all.
+  void invalidate() {
+    state_.painted = false;
+    text_.clear();
+  }
+
  private:
   // The attributes the terminal draws with; kUnknown where we cannot tell.
   struct Pen {

@@ -29,23 +29,23 @@ void Screen::set_textbackground(int c) {
 }
 
 void Screen::console_put(std::uint8_t byte) {
-  switch (byte) {
-    case '\r': col_ = 0; return;
-    case '\n': line_feed(); return;
-    default: break;
-  }
-  cells_[row_ * kColumns + col_] = Cell{byte, colours_.fg, colours_.bg, colours_.blink};
+  if (moved_by(byte)) return;
+  cells_[index(row_, col_)] = Cell{byte, colours_.fg, colours_.bg, colours_.blink};
   advance();
 }
 
 void Screen::stdout_put(std::uint8_t byte) {
-  switch (byte) {
-    case '\r': col_ = 0; return;
-    case '\n': line_feed(); return;
-    default: break;
-  }
-  cells_[row_ * kColumns + col_].ch = byte;
+  if (moved_by(byte)) return;
+  cells_[index(row_, col_)].ch = byte;
   advance();
+}
+
+bool Screen::moved_by(std::uint8_t byte) {
+  switch (byte) {
+    case '\r': col_ = 0; return true;
+    case '\n': line_feed(); return true;
+    default: return false;
+  }
 }
 
 void Screen::advance() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace console {
@@ -47,12 +48,17 @@ class Screen {
   void stdout_put(std::uint8_t byte);
 
   // 0-based row and column.
-  const Cell& at(int row, int col) const { return cells_[row * kColumns + col]; }
+  const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
   int row() const { return row_; }
   int col() const { return col_; }
   Colours colours() const { return colours_; }
 
  private:
+  static std::size_t index(int row, int col) {
+    return static_cast<std::size_t>(row * kColumns + col);
+  }
+  // A carriage return or line feed moves the cursor instead of drawing.
+  bool moved_by(std::uint8_t byte);
   void advance();   // one column right, wrapping and scrolling
   void line_feed(); // one row down, scrolling on the last row
   void scroll_up();

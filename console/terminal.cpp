@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@ namespace {
 
 constexpr const char* kControllingTerminal = "/dev/tty";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
+// At exit, how long a terminal that is not ready may take for each write.
+constexpr std::chrono::milliseconds kExitPatience{1000};
+constexpr int kRetryStepMs = 10;
 
 bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -54,17 +58,28 @@ TerminalTraits traits_from_environment() {
       wanted);
 }
 
-void write_all(int fd, std::string_view bytes) {
+bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds patience) {
+  auto waits_left = patience.count() / kRetryStepMs;
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits_left > 0) {
+      --waits_left;
+      pollfd ready{fd, POLLOUT, 0};
+      ::poll(&ready, 1, kRetryStepMs);
+      continue;
+    }
+    if (written <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return true;
 }
 
-std::unique_ptr<Terminal> Terminal::open_controlling() {
-  const int fd = ::open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+std::unique_ptr<Terminal> Terminal::open() {
+  int fd = ::open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // A session without a terminal of its own (setsid) that still writes to
+  // one: that one is where the user looks.
+  if (fd < 0 && ::isatty(STDOUT_FILENO)) fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   return std::make_unique<Terminal>(fd, traits_from_environment(),
                                     make_glyph_table(terminal_codeset()));
@@ -90,10 +105,18 @@ bool Terminal::is_same_device(int other) const {
 void Terminal::silence_echo() {
   if (::tcgetattr(fd_, &saved_) != 0) return;
   modes_saved_ = true;
-  termios quiet = saved_;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  quiet_ = saved_;
+  quiet_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   // TCSANOW: keys typed so far stay queued, nothing is flushed.
-  ::tcsetattr(fd_, TCSANOW, &quiet);
+  ::tcsetattr(fd_, TCSANOW, &quiet_);
+}
+
+void Terminal::silence_again() const {
+  if (!modes_saved_) return;
+  // Continued in the background (bg): the modes are the shell's now.
+  const pid_t foreground = ::tcgetpgrp(fd_);
+  if (foreground != -1 && foreground != ::getpgrp()) return;
+  ::tcsetattr(fd_, TCSANOW, &quiet_);
 }
 
 TerminalSize Terminal::size() const {
@@ -104,14 +127,23 @@ TerminalSize Terminal::size() const {
   return TerminalSize{ws.ws_row, ws.ws_col};
 }
 
-void Terminal::show(const Screen& screen) {
-  write_all(fd_, renderer_.frame(screen, size()));
+bool Terminal::show(const Screen& screen) { return show(screen, std::chrono::milliseconds{0}); }
+
+bool Terminal::show(const Screen& screen, std::chrono::milliseconds patience) {
+  const bool whole = write_all(fd_, renderer_.frame(screen, size()), patience);
+  if (!whole) renderer_.invalidate();
   const Position at = renderer_.cursor();
   cursor_.store(at.row * kColumns + at.col);
+  return whole;
 }
 
 void Terminal::finish(const Screen& screen) {
-  write_all(fd_, renderer_.final_frame(screen, size()));
+  // The last frame and the reset in one write; should the frame not get
+  // through whole, the reset is tried once more on its own.
+  if (!write_all(fd_, renderer_.final_frame(screen, size()), kExitPatience)) {
+    renderer_.invalidate();
+    write_all(fd_, renderer_.reset_attributes(), kExitPatience);
+  }
   const Position at = renderer_.cursor();
   cursor_.store(at.row * kColumns + at.col);
   if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);

@@ -2,9 +2,13 @@
 // pseudo-terminal. It draws a marker line, then, by its argument:
 //   return   returns from main
 //   exit1    calls exit(1)
-//   wait     shows the screen, then waits for SIGUSR1 (signals arrive meanwhile)
+//   wait     shows the screen, then waits for the go signal, the first
+//            real-time one (other signals arrive meanwhile)
 //   keys     as wait; after the console has handed the terminal back it
 //            reports the echo mode and the line typed meanwhile
+//   pause    pauses one second on the console, then returns
+//   linger   pauses a minute on the console (a signal ends it)
+//   nomemory shows the screen, then runs out of memory
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -12,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "console.h"
@@ -40,10 +45,17 @@ void report_terminal_after_exit() {
   report(text);
 }
 
-void wait_for_go() {
+constexpr unsigned kLingerSeconds = 60;
+
+sigset_t go_signal() {
   sigset_t go;
   sigemptyset(&go);
-  sigaddset(&go, SIGUSR1);
+  sigaddset(&go, SIGRTMIN);
+  return go;
+}
+
+void wait_for_go() {
+  const sigset_t go = go_signal();
   int signo = 0;
   sigwait(&go, &signo);
 }
@@ -52,9 +64,7 @@ void wait_for_go() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "return";
-  sigset_t go;
-  sigemptyset(&go);
-  sigaddset(&go, SIGUSR1);
+  const sigset_t go = go_signal();
   sigprocmask(SIG_BLOCK, &go, nullptr);
   if (mode == "keys") std::atexit(report_terminal_after_exit);
 
@@ -68,6 +78,13 @@ int main(int argc, char** argv) {
   if (mode == "wait" || mode == "keys") {
     console::sleep(0);
     wait_for_go();
+  }
+  if (mode == "pause") console::sleep(1);
+  if (mode == "linger") console::sleep(kLingerSeconds);
+  if (mode == "nomemory") {
+    console::present();
+    // Uncaught, as it would be from deep in a program.
+    throw std::bad_alloc();
   }
   return 0;
 }

@@ -2,8 +2,9 @@
 // what reaches the terminal, and the terminal's modes afterwards.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "ansi_screen.h"
+#include "pty_open.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr int kColumns = 80;
 // Only a guard against a hung child; nothing waits this long normally.
 constexpr auto kGiveUp = std::chrono::seconds(10);
 constexpr const char* kMarker = "driver ready";
+constexpr const char* kErase = "\x1b[2J";
+// The signal handler's last words: attributes reset, cursor after "+".
+constexpr const char* kHandedBack = "\x1b[0m\x1b[2;2H";
 
 struct Launch {
   std::string mode;
@@ -57,8 +62,12 @@ class Child {
 
   // Read what the program sends until `text` has come or the program ended.
   bool read_until(const std::string& text) {
+    return read_until([&](const std::string& sent) { return sent.find(text) != std::string::npos; });
+  }
+
+  bool read_until(const std::function<bool(const std::string&)>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kGiveUp;
-    while (sent_.find(text) == std::string::npos) {
+    while (!done(sent_)) {
       if (std::chrono::steady_clock::now() > deadline || !read_some()) return false;
     }
     return true;
@@ -66,6 +75,38 @@ class Child {
 
   void type(const std::string& keys) {
     ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Wait until the terminal's line discipline holds `count` typed bytes,
+  // so that they were taken in under the modes of this moment.
+  bool queued(int count) const {
+    const int probe = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    if (probe < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kGiveUp;
+    int held = 0;
+    while ((::ioctl(probe, FIONREAD, &held) != 0 || held < count) &&
+           std::chrono::steady_clock::now() < deadline) {
+      ::usleep(1000);
+    }
+    // Held open, it would keep the terminal alive after the program.
+    ::close(probe);
+    return held >= count;
+  }
+
+  void resize(int rows, int cols) const {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  const std::string& sent() const { return sent_; }
+
+  // The terminal's modes now (the master answers for the slave's).
+  termios modes() const {
+    termios now{};
+    ::tcgetattr(master_, &now);
+    return now;
   }
 
   Outcome finish() {
@@ -81,6 +122,9 @@ class Child {
 
  private:
   [[noreturn]] static void start(const Launch& launch) {
+    // The signals that would write a core: the status is what counts here.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     if (launch.ignored_signal != 0) ::signal(launch.ignored_signal, SIG_IGN);
     if (launch.stdout_file != nullptr) {
       const int fd = ::open(launch.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -171,40 +215,133 @@ TEST_P(LifecycleSignal, RestoresTheTerminalThenEndsByTheSignal) {
   const Outcome outcome = child.finish();
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
   EXPECT_EQ(WTERMSIG(outcome.status), signo);
-  expect_terminal_handed_back(outcome, "\x1b[0m\x1b[2;2H");
+  expect_terminal_handed_back(outcome, kHandedBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleSignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV,
+                                           SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGUSR1,
+                                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,
+                                           SIGPIPE, SIGXFSZ),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
-TEST(Lifecycle, ASignalTheParentIgnoredStaysIgnored) {
-  Child child(Launch{"wait", "xterm-256color", SIGTERM});
+class LifecycleIgnored : public ::testing::TestWithParam<int> {};
+
+TEST_P(LifecycleIgnored, ASignalTheParentIgnoredStaysIgnored) {
+  Child child(Launch{"wait", "xterm-256color", GetParam()});
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.read_until(kMarker));
-  ::kill(child.pid(), SIGTERM);
-  ::kill(child.pid(), SIGUSR1);
+  ::kill(child.pid(), GetParam());
+  ::kill(child.pid(), SIGRTMIN);
   const Outcome outcome = child.finish();
   ASSERT_TRUE(WIFEXITED(outcome.status));
   EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
   expect_terminal_handed_back(outcome, "\x1b[0m");
 }
 
-TEST(Lifecycle, KeysTypedMeanwhileAreNotEchoedAndStayForTheShell) {
-  Child child(Launch{"keys"});
+INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleIgnored, ::testing::Values(SIGTERM, SIGPIPE, SIGXFSZ),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(Lifecycle, RunningOutOfMemoryHandsTheTerminalBack) {
+  Child child(Launch{"nomemory"});
   ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.read_until(kMarker));
-  child.type("dir\n");
-  ::kill(child.pid(), SIGUSR1);
   const Outcome outcome = child.finish();
-  ASSERT_TRUE(WIFEXITED(outcome.status));
-  // The report comes after the console let go: echo back on, and the line
-  // still unread (written back, it shows as "\r\n"). The keys themselves
-  // never showed.
-  const std::size_t report = outcome.sent.find("[echo on][queued dir\r\n]");
-  ASSERT_NE(report, std::string::npos) << outcome.sent;
-  EXPECT_EQ(outcome.sent.substr(0, report).find("dir"), std::string::npos);
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGABRT);
+  expect_terminal_handed_back(outcome, kHandedBack);
 }
 
+// The picture of the last whole frame: the one after the last erase.
+testterm::AnsiScreen last_frame(const std::string& sent, int rows, int cols) {
+  testterm::AnsiScreen term(rows, cols, true);
+  term.feed(sent.substr(sent.rfind(kErase)));
+  return term;
+}
+
+void expect_driver_picture(const testterm::AnsiScreen& term) {
+  EXPECT_EQ(row_text(term, 0, 0, 12), kMarker);
+  EXPECT_EQ(term.at(0, 0).fg, 14);
+  EXPECT_EQ(term.at(0, 0).bg, 1);
+  EXPECT_EQ(term.at(1, 0).glyph, "+");
+  EXPECT_EQ(term.row(), 1);
+  EXPECT_EQ(term.col(), 1);
+}
+
+// A process group of a session started from outside it is orphaned: the
+// system discards the stop, and the program carries on as after one.
+TEST(LifecycleStop, AStopTheSystemRefusesHandsTheTerminalBackThenTakesItAgain) {
+  Child child(Launch{"linger"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until(kMarker));
+  const std::size_t before = child.sent().size();
+  ::kill(child.pid(), SIGTSTP);
+  ASSERT_TRUE(child.read_until(
+      [&](const std::string& sent) { return sent.find(kHandedBack, before) != std::string::npos; }));
+  const std::size_t handed_back = child.sent().find(kHandedBack, before);
+  // Then the whole screen again, once echo is silenced again.
+  ASSERT_TRUE(child.read_until([&](const std::string& sent) {
+    return sent.find(kErase, handed_back) != std::string::npos &&
+           last_frame(sent, kRows, kColumns).at(1, 0).glyph == "+";
+  })) << "no repaint";
+  EXPECT_EQ(child.modes().c_lflag & ECHO, 0u);
+  expect_driver_picture(last_frame(child.sent(), kRows, kColumns));
+  ::kill(child.pid(), SIGTERM);
+  const Outcome outcome = child.finish();
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGTERM);
+  expect_terminal_handed_back(outcome, kHandedBack);
+}
+
+// What happens to the terminal during a pause, and the size it has then.
+struct Disturbance {
+  const char* name;
+  std::function<void(Child&)> act;
+  int rows, cols;
+};
+
+void PrintTo(const Disturbance& d, std::ostream* out) { *out << d.name; }
+
+class LifecycleRepaint : public ::testing::TestWithParam<Disturbance> {};
+
+TEST_P(LifecycleRepaint, ThePauseRepaintsAtOnceForTheTerminalAsItIsNow) {
+  const Disturbance& disturbance = GetParam();
+  Child child(Launch{"linger"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until(kMarker));
+  const std::size_t before = child.sent().size();
+  disturbance.act(child);
+  ASSERT_TRUE(child.read_until([&](const std::string& sent) {
+    return sent.find(kErase, before) != std::string::npos &&
+           last_frame(sent, disturbance.rows, disturbance.cols).at(1, 0).glyph == "+";
+  })) << "no repaint";
+  expect_driver_picture(last_frame(child.sent(), disturbance.rows, disturbance.cols));
+  ::kill(child.pid(), SIGTERM);
+  const Outcome outcome = child.finish();
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    During, LifecycleRepaint,
+    ::testing::Values(
+        Disturbance{"Continue", [](Child& c) { ::kill(c.pid(), SIGCONT); }, kRows, kColumns},
+        Disturbance{"Shrink", [](Child& c) { c.resize(20, 60); }, 20, 60},
+        Disturbance{"Grow", [](Child& c) { c.resize(30, 100); }, 30, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Interruptions wake the pause but neither end nor shorten it.
+TEST(Lifecycle, ThePauseLastsItsTimeAcrossRepaints) {
+  const auto started = std::chrono::steady_clock::now();
+  Child child(Launch{"pause"});
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until(kMarker));
+  ::kill(child.pid(), SIGCONT);
+  child.resize(24, 80);
+  ::kill(child.pid(), SIGWINCH);
+  const Outcome outcome = child.finish();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  ASSERT_TRUE(WIFEXITED(outcome.status));
+  EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+  expect_terminal_handed_back(outcome, "\x1b[0m");
+}
 std::string scratch_file(const char* name) {
   return ::testing::TempDir() + name + std::to_string(::getpid());
 }
@@ -254,6 +391,46 @@ TEST(Lifecycle, WithoutATerminalConsoleWritesGoNowhere) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Only the standard output's own text: not one escape sequence.
   EXPECT_EQ(take_file(file), "\r\n+");
+}
+
+// As `setsid -w program` in a terminal: no terminal of its own, but its
+// standard output is one, and that is where it is drawn.
+TEST(Lifecycle, WithoutAControllingTerminalStandardOutputIsTheConsole) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setsid();
+    ::dup2(slave, STDOUT_FILENO);
+    ::close(slave);
+    ::close(master);
+    // The picture below is that of a 16-colour terminal, whatever runs the test.
+    ::setenv("TERM", "xterm-256color", 1);
+    ::unsetenv("COLORTERM");
+    ::unsetenv("NO_COLOR");
+    ::execl(CONSOLE_DRIVER, CONSOLE_DRIVER, "return", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string sent;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
+    sent.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  termios modes{};
+  ::tcgetattr(master, &modes);
+  ::close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_terminal_handed_back(Outcome{sent, status, modes}, "\x1b[0m");
+  expect_driver_picture(shown(sent));
 }
 
 TEST(Lifecycle, WithoutBceEveryCellIsPainted) {

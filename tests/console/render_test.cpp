@@ -164,6 +164,16 @@ TEST(RendererFrames, ANewTerminalSizeRepaintsFromScratch) {
   EXPECT_NE(again.find("abc"), std::string::npos);
 }
 
+TEST(RendererFrames, AfterInvalidateTheNextFrameRepaintsInFull) {
+  Screen screen;
+  write(screen, "abc");
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  const std::string first = renderer.frame(screen, {});
+  EXPECT_TRUE(renderer.frame(screen, {}).empty());
+  renderer.invalidate();
+  EXPECT_EQ(renderer.frame(screen, {}), first);
+}
+
 TEST(RendererFrames, ClearsInsteadOfRepaintingWhenThatIsShorter) {
   Screen screen;
   screen.set_textbackground(4);

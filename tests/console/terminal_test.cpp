@@ -3,13 +3,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include "pty_open.h"
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace console {
 namespace {
@@ -114,6 +116,14 @@ TEST_F(PseudoTerminal, KeysTypedMeanwhileStayQueued) {
   Terminal terminal = make();
   terminal.silence_echo();
   ASSERT_EQ(::write(master_, "ls\n", 3), 3);
+  // The keys are taken in while echo is off, not when the terminal's
+  // input work gets round to them.
+  int held = 0;
+  for (int tries = 0; tries < 10000 && held < 3; ++tries) {
+    ASSERT_EQ(::ioctl(slave_, FIONREAD, &held), 0);
+    if (held < 3) ::usleep(1000);
+  }
+  ASSERT_EQ(held, 3);
   Screen screen;
   terminal.finish(screen);
   EXPECT_EQ(drain().find("ls"), std::string::npos);  // not echoed
@@ -147,6 +157,119 @@ TEST_F(PseudoTerminal, KnowsItsOwnDevice) {
   ASSERT_EQ(::pipe(pipe_ends), 0);
   EXPECT_FALSE(terminal.is_same_device(pipe_ends[1]));
   for (int fd : {other_master, other_slave, pipe_ends[0], pipe_ends[1]}) ::close(fd);
+}
+
+// A terminal that takes no more for now: a full non-blocking pipe stands
+// in for it, since the writes go the same way.
+class Congested : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(ends_), 0);
+    ASSERT_EQ(::fcntl(ends_[1], F_SETFL, O_NONBLOCK), 0);
+  }
+  void TearDown() override {
+    for (int fd : ends_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // Fill the pipe, leaving `room` bytes free; false if it cannot be done.
+  bool fill(std::size_t room) {
+    const std::string block(4096, 'x');
+    while (::write(ends_[1], block.data(), block.size()) > 0) {
+    }
+    const std::string one(1, 'x');
+    while (::write(ends_[1], one.data(), 1) == 1) {
+    }
+    std::string taken(room, '\0');
+    return room == 0 || ::read(ends_[0], taken.data(), room) == static_cast<ssize_t>(room);
+  }
+
+  std::string drain() {
+    std::string bytes;
+    char buffer[4096];
+    ::fcntl(ends_[0], F_SETFL, O_NONBLOCK);
+    for (ssize_t got; (got = ::read(ends_[0], buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes;
+  }
+
+  // The terminal owns the write end from here on.
+  Terminal make() {
+    const int fd = ends_[1];
+    ends_[1] = -1;
+    return Terminal(fd, TerminalTraits{ColourMode::kAnsi16, true}, make_glyph_table("UTF-8"));
+  }
+
+  static std::string first_frame(const Screen& screen) {
+    Renderer fresh(TerminalTraits{ColourMode::kAnsi16, true}, make_glyph_table("UTF-8"));
+    return fresh.frame(screen, {});
+  }
+
+  int ends_[2] = {-1, -1};
+};
+
+// A screen of many colours, whose frame is far longer than a pipe's page.
+Screen card_with(const std::string& text) {
+  Screen screen;
+  screen.set_textbackground(1);
+  screen.clear();
+  for (int cell = 0; cell < kRows * kColumns - 1; ++cell) {
+    screen.set_textcolor(cell % 16);
+    screen.console_put(static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell) % text.size()]));
+  }
+  return screen;
+}
+
+TEST_F(Congested, AFrameThatDidNotGetThroughIsRepaintedInFull) {
+  struct Case {
+    const char* name;
+    std::size_t room;  // 0: the write fails; otherwise it comes up short
+  };
+  for (const Case& c : {Case{"failed", 0}, Case{"short", 4096}}) {
+    SetUp();
+    ASSERT_TRUE(fill(c.room)) << c.name;
+    Terminal terminal = make();
+    const Screen screen = card_with("lost on the way");
+    EXPECT_FALSE(terminal.show(screen)) << c.name;
+    const std::string got = drain();
+    const std::size_t start = got.find_first_not_of('x');
+    if (c.room == 0) {
+      EXPECT_EQ(start, std::string::npos) << c.name;
+    } else {
+      ASSERT_NE(start, std::string::npos) << c.name;
+      const std::string part = got.substr(start);
+      const std::string whole = first_frame(screen);
+      EXPECT_LT(part.size(), whole.size()) << c.name;
+      EXPECT_EQ(whole.substr(0, part.size()), part) << c.name;
+    }
+    const Screen next = card_with("lost on the way, and more");
+    EXPECT_TRUE(terminal.show(next)) << c.name;
+    EXPECT_EQ(drain(), first_frame(next)) << c.name;
+    TearDown();
+  }
+}
+
+TEST_F(Congested, AtTheEndATerminalThatIsNotReadyGetsAMoment) {
+  ASSERT_TRUE(fill(0));
+  std::string received;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends_[0], buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+  });
+  const Screen screen = card_with("the end");
+  {
+    Terminal terminal = make();
+    terminal.finish(screen);
+  }  // closed: the reader sees the end
+  reader.join();
+  EXPECT_EQ(received.substr(received.size() - 4), "\x1b[0m");
+  const std::string frame = first_frame(screen);
+  EXPECT_NE(received.find(frame), std::string::npos);
 }
 
 TEST(ColourModeFromEnvironment, FollowsNoColorThenColorterm) {

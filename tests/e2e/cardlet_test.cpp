@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "capture.h"
 #include "checks.h"
 #include "golden.h"
+#include "process.h"
 #include "program_path.h"
 #include "terminal.h"
 
@@ -205,8 +210,174 @@ TEST_P(CardletStopped, LeavesTheTerminalAsTheShellExpects) {
 INSTANTIATE_TEST_SUITE_P(Endings, CardletStopped,
                          ::testing::Values(Stop{"AtItsEnd", 0, 1}, Stop{"ByInterrupt", SIGINT, 21},
                                            Stop{"ByTerminate", SIGTERM, 21},
-                                           Stop{"ByHangUp", SIGHUP, 21}),
+                                           Stop{"ByHangUp", SIGHUP, 21}, Stop{"ByQuit", SIGQUIT, 21},
+                                           Stop{"ByAbort", SIGABRT, 21},
+                                           Stop{"BySegmentationFault", SIGSEGV, 21},
+                                           Stop{"ByUserSignal", SIGUSR1, 21},
+                                           Stop{"ByAlarm", SIGALRM, 21},
+                                           Stop{"ByBrokenPipe", SIGPIPE, 21}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The part of a rendering (see e2e::render) a terminal of `rows` x `cols`
+// shows: the top-left of each colour section and of the text; the cursor
+// line is left out, as a small terminal cannot show every position.
+std::string visible_part(const std::string& rendering, int rows, int cols) {
+  std::istringstream in(rendering);
+  std::string out;
+  std::string line;
+  int row = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("cursor", 0) == 0) continue;
+    if (line == "text" || line == "fg" || line == "bg") {
+      out += line + "\n";
+      row = 0;
+      continue;
+    }
+    if (row < 0 || row++ >= rows) continue;
+    // Whole UTF-8 characters: skip continuation bytes when counting.
+    std::size_t end = 0;
+    for (int col = 0; col < cols && end < line.size(); ++col) {
+      ++end;
+      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    }
+    out += line.substr(0, end) + "\n";
+  }
+  return out;
+}
+
+struct Resize {
+  const char* name;
+  int cols, rows;
+};
+
+void PrintTo(const Resize& resize, std::ostream* out) { *out << resize.name; }
+
+class CardletResized : public ::testing::TestWithParam<Resize> {};
+
+// Read from the program's own pane, which keeps every coloured cell
+// on a terminal without bce.
+TEST_P(CardletResized, RedrawsTheCardForTheNewSizeDuringThePause) {
+  const Resize& resize = GetParam();
+  Scratch dir;
+  Launch launch = cardlet_in(dir);
+  launch.term = "tmux-256color";
+  Terminal terminal(launch);
+
+  const std::string pause = golden::read_golden(kPause);
+  ASSERT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
+  terminal.resize(resize.cols, resize.rows);
+  const std::string expected = visible_part(pause, resize.rows, resize.cols);
+  std::string seen;
+  terminal.await_pane(
+      [&](const TermScreen& screen) {
+        seen = visible_part(render(screen), resize.rows, resize.cols);
+        return seen == expected;
+      },
+      true);
+  EXPECT_TRUE(same_picture(expected, seen));
+  EXPECT_FALSE(terminal.ending().has_value()) << "the card came back only after the pause";
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(modes_restored(end.stty));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CardletResized,
+                         ::testing::Values(Resize{"Smaller", 60, 20}, Resize{"Larger", 100, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An interactive shell with job control around the program: Ctrl-Z, the
+// shell's prompt meanwhile, then fg.
+struct Shell {
+  const char* name;
+  std::vector<std::string> command;
+};
+
+void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
+
+class CardletUnderJobControl : public ::testing::TestWithParam<Shell> {
+ protected:
+  void SetUp() override {
+    Launch launch;
+    launch.program = GetParam().command;
+    launch.directory = dir_.path();
+    launch.environment = {"PS1=$ "};
+    terminal_ = std::make_unique<Terminal>(launch);
+  }
+
+  // Runs a command line in the shell and waits for the file it writes.
+  std::string written_by(const std::string& command, const char* file) const {
+    terminal_->type(command + " > " + file);
+    terminal_->press("Enter");
+    const std::filesystem::path path = dir_.path() / file;
+    terminal_->await([&](const TermScreen&) {
+      const std::optional<std::string> text = read_bytes(path);
+      return text && !text->empty() && text->back() == '\n';
+    });
+    return read_bytes(path).value_or("");
+  }
+
+  Scratch dir_;
+  std::unique_ptr<Terminal> terminal_;
+};
+
+TEST_P(CardletUnderJobControl, StopsWithTheShellsModesAndComesBackWhole) {
+  const std::string before = written_by("stty -g", "before.txt");
+  ASSERT_FALSE(before.empty());
+  terminal_->type(shell_quote(kCardlet));
+  terminal_->press("Enter");
+  const std::string pause = golden::read_golden(kPause);
+  ASSERT_TRUE(same_picture(pause, terminal_->await_rendering(pause, coloured, false)));
+
+  terminal_->press("C-z");
+  terminal_->await([](const TermScreen& screen) {
+    for (int row = 0; row < kRows; ++row) {
+      std::string line;
+      for (int col = 0; col < kColumns; ++col) line += static_cast<char>(screen.at(row, col).ch);
+      if (line.find("Stopped") != std::string::npos) return true;
+    }
+    return false;
+  });
+  EXPECT_EQ(written_by("stty -g", "stopped.txt"), before);
+
+  terminal_->type("fg");
+  terminal_->press("Enter");
+  EXPECT_TRUE(same_picture(pause, terminal_->await_rendering(pause, coloured, false)));
+  terminal_->type("abc");
+  std::this_thread::sleep_for(kEchoSettle);
+  EXPECT_TRUE(same_picture(pause, render(terminal_->look())));
+
+  // The pause over: the blank screen, and the shell's prompt on it.
+  const TermScreen after = terminal_->await([](const TermScreen& screen) {
+    return screen.at(0, 0).ch == U'$' && screen.at(kRows - 1, kColumns / 2).ch == U' ' &&
+           screen.at(4, 29).ch == U' ';
+  });
+  EXPECT_EQ(after.at(0, 0).ch, U'$');
+  for (int row = 1; row < kRows; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      ASSERT_EQ(after.at(row, col).ch, U' ') << row << "," << col;
+    }
+  }
+  // The keys typed during the pause went to the shell: drop them.
+  terminal_->press("C-u");
+  EXPECT_EQ(written_by("stty -g", "after.txt"), before);
+  terminal_->type("exit");
+  terminal_->press("Enter");
+  const Ending end = terminal_->await_ending();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(modes_restored(end.stty));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shells, CardletUnderJobControl,
+    ::testing::Values(Shell{"Dash", {"dash", "-i"}},
+                      Shell{"Bash", {"bash", "--norc", "--noprofile", "-i"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+// The process's environment, which execvp passes on and searches PATH in.
+extern char** environ;
+
 namespace e2e {
 
 namespace {
@@ -18,6 +21,13 @@ constexpr int kReadEnd = 0;
 constexpr int kWriteEnd = 1;
 constexpr int kExecFailed = 127;
 constexpr int kSignalBase = 128;
+
+// A pipe whose ends do not survive an exec.
+bool open_pipe(int ends[2]) {
+  if (::pipe(ends) != 0) return false;
+  return ::fcntl(ends[kReadEnd], F_SETFD, FD_CLOEXEC) == 0 &&
+         ::fcntl(ends[kWriteEnd], F_SETFD, FD_CLOEXEC) == 0;
+}
 
 std::vector<char*> c_strings(const std::vector<std::string>& strings) {
   std::vector<char*> out;
@@ -59,7 +69,7 @@ Finished run(const std::vector<std::string>& argv, const std::vector<std::string
   if (argv.empty()) throw std::invalid_argument("run: no command");
   int out_pipe[2];
   int err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (!open_pipe(out_pipe) || !open_pipe(err_pipe)) {
     throw std::runtime_error("pipe failed");
   }
   std::vector<char*> args = c_strings(argv);
@@ -72,7 +82,9 @@ Finished run(const std::vector<std::string>& argv, const std::vector<std::string
     ::dup2(null_in, STDIN_FILENO);
     ::dup2(out_pipe[kWriteEnd], STDOUT_FILENO);
     ::dup2(err_pipe[kWriteEnd], STDERR_FILENO);
-    ::execvpe(args[0], args.data(), env.data());
+    // Only in the child: PATH is looked up in the new environment.
+    environ = env.data();
+    ::execvp(args[0], args.data());
     ::_exit(kExecFailed);
   }
   ::close(out_pipe[kWriteEnd]);

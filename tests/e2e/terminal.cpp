@@ -30,11 +30,13 @@ constexpr const char* kViewTerm = "tmux-256color";
 constexpr const char* kLingerSeconds = "300";
 
 // The pane's shell. $1 is the probe directory, the rest is the program.
-// The program runs in a shell of its own that first records its pid. The
+// No core files: a program ended by a signal is a case under test. The
+// program runs in a shell of its own that first records its pid. The
 // shell keeps its own error output off the screen meanwhile: it would
 // report a program ended by a signal there.
 // STDOUT and AFTER are replaced by the launch's redirection and commands.
 constexpr const char* kPaneScript = R"(probe=$1; shift
+ulimit -c 0 2>/dev/null
 exec 3>&2 2>/dev/null
 sh -c 'echo $$ > "$0/pid"; exec "$@" 2>&3 3>&-' "$probe" "$@" STDOUT
 echo $? > "$probe/status.part"
@@ -196,8 +198,16 @@ std::string Terminal::pane_size() const {
 }
 
 TermScreen Terminal::look() const {
-  TermScreen screen =
-      parse_capture(tmux(view_socket_, {"capture-pane", "-p", "-e", "-N", "-t", kViewSession}));
+  return with_cursor(
+      parse_capture(tmux(view_socket_, {"capture-pane", "-p", "-e", "-N", "-t", kViewSession})));
+}
+
+TermScreen Terminal::look_at_pane() const {
+  return with_cursor(
+      parse_capture(tmux(run_socket_, {"capture-pane", "-p", "-e", "-N", "-t", kRunSession})));
+}
+
+TermScreen Terminal::with_cursor(TermScreen screen) const {
   std::istringstream cursor(tmux(run_socket_, {"display", "-p", "-t", kRunSession,
                                                "#{cursor_y} #{cursor_x} #{cursor_flag}"}));
   int row = 0;
@@ -212,13 +222,29 @@ TermScreen Terminal::look() const {
 
 TermScreen Terminal::await(const std::function<bool(const TermScreen&)>& done,
                            bool stop_at_end) const {
+  return await_looks([this] { return look(); }, done, stop_at_end);
+}
+
+TermScreen Terminal::await_pane(const std::function<bool(const TermScreen&)>& done,
+                                bool stop_at_end) const {
+  return await_looks([this] { return look_at_pane(); }, done, stop_at_end);
+}
+
+TermScreen Terminal::await_looks(const std::function<TermScreen()>& look_now,
+                                 const std::function<bool(const TermScreen&)>& done,
+                                 bool stop_at_end) const {
   TermScreen last;
   poll_until([&] {
     const bool ended = stop_at_end && ending().has_value();
-    last = look();
+    last = look_now();
     return done(last) || ended;
   });
   return last;
+}
+
+void Terminal::resize(int cols, int rows) const {
+  tmux(run_socket_, {"resize-window", "-t", kRunSession, "-x", std::to_string(cols), "-y",
+                     std::to_string(rows)});
 }
 
 std::string Terminal::await_rendering(

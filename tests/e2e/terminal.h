@@ -70,10 +70,18 @@ class Terminal {
   // The screen as the emulator shows it now, with the program's cursor.
   TermScreen look() const;
 
+  // The program's own pane as tmux captures it, without the viewing
+  // client: exact only for terminals without bce, whose every coloured
+  // cell is a written one; its size is whatever the pane has now.
+  TermScreen look_at_pane() const;
+
   // Looks every 50 ms until `done` holds or patience runs out, or, with
   // `stop_at_end`, until the program has ended; returns the last look.
   TermScreen await(const std::function<bool(const TermScreen&)>& done,
                    bool stop_at_end = false) const;
+  // The same with the program's own pane (see look_at_pane).
+  TermScreen await_pane(const std::function<bool(const TermScreen&)>& done,
+                        bool stop_at_end = false) const;
 
   // Looks until the screen renders as `expected` (see e2e::render) and
   // returns that rendering; otherwise the one that came closest, so that
@@ -92,6 +100,9 @@ class Terminal {
   void type(const std::string& literal) const;  // send-keys -l
   void press(const std::string& key) const;     // send-keys, e.g. "Enter"
 
+  // The program's window takes this size, as if the user dragged it.
+  void resize(int cols, int rows) const;
+
   // What tmux says the pane's size is, "80x25".
   std::string pane_size() const;
 
@@ -99,6 +110,10 @@ class Terminal {
   void start(const Launch& launch);
   void stop() const;
   std::string tmux(const std::string& socket, const std::vector<std::string>& args) const;
+  TermScreen with_cursor(TermScreen screen) const;
+  TermScreen await_looks(const std::function<TermScreen()>& look_now,
+                         const std::function<bool(const TermScreen&)>& done,
+                         bool stop_at_end) const;
 
   Scratch probe_scratch_;
   std::filesystem::path probe_;  // configuration, status, pid and stty files

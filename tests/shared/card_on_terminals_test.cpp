@@ -10,6 +10,7 @@
 
 #include "VYQS.h"
 #include "console.h"
+#include "testing.h"
 #include "golden.h"
 #include "render.h"
 #include "terminfo.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "testing.h"
 #include "golden.h"
 
 struct RecordingConsole {
