@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <numeric>
 #include <string_view>
 
 namespace console {
@@ -417,19 +418,27 @@ void Renderer::first_frame(const Screen& screen) {
 void Renderer::next_frame(const Screen& screen) {
   Painter painter(traits_, glyphs_, state_, out_);
   if (can_erase()) {
-    const int bg = most_common_blank_background(screen, state_.size);
-    const Shown blank{true, ' ', 0, colour_byte(bg), false};
+    // One pass: the cells that changed, and the blank ones by background,
+    // which an erase to that background would leave right.
+    std::array<int, kBackgrounds> blanks{};
     int changed = 0;
-    int after_erase = 0;
+    int cells = 0;
+    const int cols = visible_cols(state_.size);
     for (int row = 0; row < visible_rows(state_.size); ++row) {
-      for (int col = 0; col < visible_cols(state_.size); ++col) {
-        const Cell& cell = screen.at(row, col);
-        const Shown& shown = state_.front[static_cast<std::size_t>(row * visible_cols(state_.size) + col)];
-        changed += painter.looks_same(shown, cell) ? 0 : 1;
-        after_erase += painter.looks_same(blank, cell) ? 0 : 1;
+      const Shown* front = &state_.front[static_cast<std::size_t>(row * cols)];
+      const Cell* line = &screen.at(row, 0);
+      for (int col = 0; col < cols; ++col) {
+        if (is_blank(line[col].ch)) ++blanks[line[col].bg];
+        changed += painter.looks_same(front[col], line[col]) ? 0 : 1;
       }
+      cells += cols;
     }
-    if (after_erase + kEraseWorth < changed) painter.erase(bg);
+    const auto most = std::max_element(blanks.begin(), blanks.end());
+    const int bg = static_cast<int>(most - blanks.begin());
+    const int kept = traits_.colours == ColourMode::kNone
+                         ? std::accumulate(blanks.begin(), blanks.end(), 0)
+                         : *most;
+    if (cells - kept + kEraseWorth < changed) painter.erase(bg);
   }
   painter.paint(screen);
   painter.place_cursor(screen);
