@@ -57,6 +57,7 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/cardlet_bytes.sh build-bench/cardlet/cardlet
+	bench/startup.sh build-bench
 
 # The Debian package, from the Release build: build-release/*.deb
 package:

@@ -1,44 +1,77 @@
 #!/bin/sh
 # Bytes Cardlet sends to the terminal over its whole run (clear, sixteen
 # card rows, pause, clear), in an 80x25 pseudo-terminal recorded by
-# util-linux script. The goal: at most 3000 bytes to a 16-colour terminal
-# with background-colour-erase.
+# util-linux script, for each kind of terminal. Goals: at most 1,100 bytes
+# with xterm-256color (bce, repeat), at most 4,000 without bce
+# (tmux-256color), no colour attribute at all for vt100, no escape byte at
+# all for dumb.
 #
 #   bench/cardlet_bytes.sh [path/to/cardlet]
 set -eu
 
 cardlet=${1:-build/cardlet/cardlet}
-goal=3000
 
 if [ ! -x "$cardlet" ]; then
   echo "no cardlet at $cardlet; build it first or pass its path" >&2
   exit 2
 fi
 
-# The bytes the program wrote: the recording less script's own first line
-# ("Script started ...") and its closing "\nScript done ...\n".
-measure() {
-  log=$(mktemp)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The bytes the program wrote, into $work/bytes: the recording less
+# script's own first line ("Script started ...") and its closing
+# "\nScript done ...\n".
+record() {
+  log="$work/log"
   env -u COLORTERM -u NO_COLOR SHELL=/bin/sh "$@" \
     script -q -E never -O "$log" -c "stty rows 25 cols 80; exec \"$cardlet\"" \
     </dev/null >/dev/null
   total=$(wc -c <"$log")
   header=$(head -n 1 "$log" | wc -c)
   trailer=$(tail -n 1 "$log" | wc -c)
-  rm -f "$log"
-  echo $((total - header - trailer - 1))
+  tail -c +$((header + 1)) "$log" | head -c $((total - header - trailer - 1)) >"$work/bytes"
 }
 
-bce=$(measure TERM=xterm-256color)
-no_bce=$(measure TERM=tmux-256color)
-truecolour=$(measure TERM=xterm-256color COLORTERM=truecolor)
+missed=0
+check() {
+  if [ "$2" = yes ]; then
+    echo "goal: $1: met"
+  else
+    echo "goal: $1: MISSED" >&2
+    missed=1
+  fi
+}
+at_most() { [ "$1" -le "$2" ] && echo yes || echo no; }
 
-printf '%-36s %6s bytes\n' "16 colours, bce (xterm-256color)" "$bce"
-printf '%-36s %6s bytes\n' "16 colours, no bce (tmux-256color)" "$no_bce"
-printf '%-36s %6s bytes\n' "24-bit colour, bce (xterm-256color)" "$truecolour"
-if [ "$bce" -le "$goal" ]; then
-  echo "goal: at most $goal bytes with 16 colours and bce: met"
-else
-  echo "goal: at most $goal bytes with 16 colours and bce: MISSED" >&2
-  exit 1
-fi
+# SGR parameters that set a colour: 30-49 and 90-107.
+colour_attributes() {
+  grep -o "$(printf '\033')\[[0-9;]*m" "$work/bytes" | tr -d 'm[' | tr -d '\033' | tr ';' '\n' |
+    grep -cE '^(3[0-9]|4[0-9]|9[0-7]|10[0-7])$' || true
+}
+
+while IFS='|' read -r label term extra; do
+  record TERM="$term" $extra
+  bytes=$(wc -c <"$work/bytes")
+  printf '%-44s %6s bytes\n' "$label" "$bytes"
+  case $term in
+    xterm-256color) [ -z "$extra" ] && xterm=$bytes ;;
+    tmux-256color) tmux=$bytes ;;
+    vt100) vt100_colours=$(colour_attributes) ;;
+    dumb) dumb_escapes=$(tr -cd '\033' <"$work/bytes" | wc -c) ;;
+  esac
+done <<'TERMINALS'
+16 colours, bce, repeat (xterm-256color)|xterm-256color|
+16 colours, no bce (tmux-256color)|tmux-256color|
+8 colours, bce, erase (linux)|linux|
+8 colours, no bce (screen)|screen|
+24-bit colour, bce (xterm-256color)|xterm-256color|COLORTERM=truecolor
+no colours (vt100)|vt100|
+no cursor addressing (dumb)|dumb|
+TERMINALS
+
+check "at most 1100 bytes with xterm-256color ($xterm)" "$(at_most "$xterm" 1100)"
+check "at most 4000 bytes without bce ($tmux)" "$(at_most "$tmux" 4000)"
+check "no colour attribute for vt100 ($vt100_colours)" "$(at_most "$vt100_colours" 0)"
+check "no escape byte for dumb ($dumb_escapes)" "$(at_most "$dumb_escapes" 0)"
+exit "$missed"

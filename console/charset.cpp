@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -11,30 +12,69 @@ namespace console {
 
 namespace {
 
-constexpr const char* kUtf8 = "UTF-8";
-constexpr const char* kSourceCodeset = "CP866";
+constexpr std::string_view kUtf8 = "UTF-8";
 constexpr char kReplacement = '?';
 constexpr unsigned char kDelete = 0x7F;
 constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kFirstHigh = 0x80;
+constexpr unsigned char kFirstGraphic = 0xB0;  // shades, blocks and frames
+constexpr std::size_t kMaxGlyph = 16;
 
 // The PC glyphs of bytes 0x01 to 0x1F, then that of 0x7F.
 constexpr std::array<std::string_view, 32> kControlGlyphs = {
     "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼", "►",
     "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼", "⌂"};
 
+// Bytes 0x80 to 0xFF of code page 866 in UTF-8, so that the usual
+// terminal needs no conversion at all.
+constexpr std::array<std::string_view, 128> kHighGlyphs = {
+    "А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И", "Й", "К", "Л", "М", "Н", "О", "П",
+    "Р", "С", "Т", "У", "Ф", "Х", "Ц", "Ч", "Ш", "Щ", "Ъ", "Ы", "Ь", "Э", "Ю", "Я",
+    "а", "б", "в", "г", "д", "е", "ж", "з", "и", "й", "к", "л", "м", "н", "о", "п",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я",
+    "Ё", "ё", "Є", "є", "Ї", "ї", "Ў", "ў", "°", "∙", "·", "√", "№", "¤", "■", "\u00A0",
+};
+
+// What stands in for bytes 0xB0 to 0xDF where the codeset lacks them:
+// lines as lines, corners and crossings as '+', shades and blocks as '#'.
+constexpr std::string_view kGraphicStandIns = "###|++++++|+++++++++-++++++++=+++++++++++++#####";
+constexpr unsigned char kBlackSquare = 0xFE;
+
 bool is_control(unsigned char byte) { return byte < kFirstPrintable || byte == kDelete; }
 
-bool holds_control(const std::string& bytes) {
+bool holds_control(std::string_view bytes) {
   for (char c : bytes) {
     if (is_control(static_cast<unsigned char>(c))) return true;
   }
   return false;
 }
 
-// A converter that is closed when it goes out of scope.
+std::string_view utf8_glyph(unsigned char byte) {
+  if (byte == 0) return " ";
+  if (byte == kDelete) return kControlGlyphs.back();
+  if (byte < kFirstPrintable) return kControlGlyphs[byte - 1u];
+  if (byte >= kFirstHigh) return kHighGlyphs[byte - kFirstHigh];
+  return {};
+}
+
+std::optional<char> stand_in(unsigned char byte) {
+  const std::size_t at = static_cast<std::size_t>(byte) - kFirstGraphic;
+  if (byte >= kFirstGraphic && at < kGraphicStandIns.size()) return kGraphicStandIns[at];
+  if (byte == kBlackSquare) return '#';
+  return std::nullopt;
+}
+
+bool is_utf8(std::string_view codeset) {
+  return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
+}
+
+// A converter from UTF-8 that is closed when it goes out of scope.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  explicit Converter(const char* to) : cd_(iconv_open(to, kUtf8.data())) {}
   ~Converter() {
     if (ok()) iconv_close(cd_);
   }
@@ -45,13 +85,14 @@ class Converter {
 
   // The whole of `text` converted, or nothing when any of it cannot be.
   std::optional<std::string> convert(std::string_view text) {
-    constexpr std::size_t kRoom = 16;
-    std::string in(text);
-    std::string out(kRoom * (in.size() + 1), '\0');
-    char* in_ptr = in.data();
-    std::size_t in_left = in.size();
-    char* out_ptr = out.data();
-    std::size_t out_left = out.size();
+    char in[kMaxGlyph];
+    char out[kMaxGlyph];
+    if (!ok() || text.size() > sizeof in) return std::nullopt;
+    text.copy(in, text.size());
+    char* in_ptr = in;
+    std::size_t in_left = text.size();
+    char* out_ptr = out;
+    std::size_t out_left = sizeof out;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
       return std::nullopt;
@@ -60,51 +101,69 @@ class Converter {
     if (iconv(cd_, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
       return std::nullopt;
     }
-    out.resize(out.size() - out_left);
-    if (out.empty() || holds_control(out)) return std::nullopt;
-    return out;
+    const std::string_view shown(out, sizeof out - out_left);
+    if (shown.empty() || holds_control(shown)) return std::nullopt;
+    return std::string(shown);
   }
 
  private:
   iconv_t cd_;
 };
 
-std::string glyph_of(unsigned char byte, Converter& from_cp866, Converter& from_utf8) {
-  if (byte == 0) return " ";
-  std::optional<std::string> shown;
-  if (is_control(byte)) {
-    const std::size_t index = byte == kDelete ? kControlGlyphs.size() - 1 : byte - 1u;
-    if (from_utf8.ok()) shown = from_utf8.convert(kControlGlyphs[index]);
-  } else if (from_cp866.ok()) {
-    shown = from_cp866.convert(std::string(1, static_cast<char>(byte)));
-  } else if (byte < 0x80) {
-    // A codeset the converter does not know is still ASCII underneath.
-    shown = std::string(1, static_cast<char>(byte));
+// The locale's name for character types as the environment gives it.
+const char* ctype_locale_name() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
   }
-  return shown ? *shown : std::string(1, kReplacement);
+  return "";
+}
+
+// Whether the name alone settles the codeset as UTF-8, without loading the
+// locale: plain ASCII locales and names that say so.
+bool named_utf8(std::string_view name) {
+  if (name.empty() || name == "C" || name == "POSIX") return true;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  return is_utf8(codeset);
 }
 
 }  // namespace
 
 std::string terminal_codeset() {
+  if (named_utf8(ctype_locale_name())) return std::string(kUtf8);
   // A locale object of our own: the program's global locale stays "C".
   locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (user == static_cast<locale_t>(nullptr)) return kUtf8;
+  if (user == static_cast<locale_t>(nullptr)) return std::string(kUtf8);
   std::string codeset = nl_langinfo_l(CODESET, user);
   freelocale(user);
   if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "US-ASCII" ||
       codeset == "ASCII" || codeset == "C" || codeset == "POSIX") {
-    return kUtf8;
+    return std::string(kUtf8);
   }
   return codeset;
 }
 
 GlyphTable make_glyph_table(const std::string& codeset) {
-  Converter from_cp866(codeset.c_str(), kSourceCodeset);
-  Converter from_utf8(codeset.c_str(), kUtf8);
   GlyphTable table;
-  for (std::size_t byte = 0; byte < table.size(); ++byte) {
-    table[byte] = glyph_of(static_cast<unsigned char>(byte), from_cp866, from_utf8);
+  const bool utf8 = is_utf8(codeset);
+  std::optional<Converter> to_codeset;
+  if (!utf8) to_codeset.emplace(codeset.c_str());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(i);
+    const std::string_view glyph = utf8_glyph(byte);
+    if (glyph.empty()) {
+      // Printable ASCII is the same in every codeset a terminal speaks.
+      table[i] = std::string(1, static_cast<char>(byte));
+    } else if (utf8 || byte == 0) {
+      table[i] = std::string(glyph);
+    } else if (std::optional<std::string> shown = to_codeset->convert(glyph)) {
+      table[i] = std::move(*shown);
+    } else {
+      table[i] = std::string(1, stand_in(byte).value_or(kReplacement));
+    }
   }
   return table;
 }

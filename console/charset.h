@@ -16,7 +16,9 @@ std::string terminal_codeset();
 
 // The glyph table for `codeset`. Control bytes never reach the terminal as
 // controls: 0x00 shows as a space, 0x01-0x1F and 0x7F as their PC glyphs.
-// A character the codeset cannot show becomes '?'.
+// A frame, shade or block character the codeset cannot show becomes an
+// ASCII stand-in ("=", "-", "|", "+", "#"); anything else it cannot
+// show, "?".
 GlyphTable make_glyph_table(const std::string& codeset);
 
 }  // namespace console

@@ -4,11 +4,14 @@
 // cursor stands on, attributes only when they change.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "charset.h"
 #include "screen.h"
+#include "terminfo.h"
 
 namespace console {
 
@@ -16,13 +19,25 @@ enum class ColourMode {
   kAnsi16,      // the 16 ANSI colours: SGR 30-37 and 90-97, 40-47
   kTrueColour,  // the VGA palette itself: SGR 38;2 and 48;2
   kNone,        // no colour attributes at all; blink, not a colour, stays
+  kAnsi8,       // SGR 30-37 and 40-47; text colours 8-15 as bold (SGR 1)
 };
 
 struct TerminalTraits {
   ColourMode colours = ColourMode::kAnsi16;
   // Background-colour-erase: erased cells take the current background.
   bool bce = false;
+  // Without cursor addressing every frame is plain text lines, no escape
+  // sequence at all.
+  bool cursor_addressing = true;
+  bool repeat = false;  // REP: the previous character again, n times
+  bool erase_chars = false;  // ECH: n cells blank from the cursor on
+  bool bold = true;
+  bool blink = true;
 };
+
+// The traits of a terminal with these terminfo capabilities (none: an
+// unknown terminal, drawn as an ANSI one), colours as `wanted` allows.
+TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, ColourMode wanted);
 
 struct TerminalSize {
   int rows = kRows;
@@ -36,11 +51,12 @@ struct Position {
 };
 
 // What the terminal shows in one cell, as far as we know.
+// Small: a frame walks every cell of it.
 struct Shown {
   bool known = false;
   std::uint8_t ch = ' ';
-  int fg = 0;
-  int bg = 0;
+  std::int8_t fg = 0;  // -1 where the text colour is unknown
+  std::int8_t bg = 0;
   bool blink = false;
 };
 
@@ -54,15 +70,28 @@ class Renderer {
   // terminal shows. The result lives until the next call.
   const std::string& frame(const Screen& screen, TerminalSize size);
 
+  // The same, then the attributes reset: the last bytes of a run, in one
+  // piece. The terminal's attributes are unknown afterwards.
+  const std::string& final_frame(const Screen& screen, TerminalSize size);
+
   // Where the last frame left the terminal's cursor.
   Position cursor() const { return state_.cursor; }
 
   // Forget the terminal's attributes after someone else reset them.
   void forget_attributes() { state_.pen = Pen{}; }
 
+  // The bytes that reset the terminal's attributes; none on a terminal
+  // without escape sequences.
+  std::string_view reset_attributes() const;
+  // Whether frames place the cursor (and so may escape sequences).
+  bool addresses_cursor() const { return traits_.cursor_addressing; }
+
   // Forget what the terminal shows, after a frame that did not reach it
   // whole or after someone else drew on it: the next frame repaints all.
-  void invalidate() { state_.painted = false; }
+  void invalidate() {
+    state_.painted = false;
+    text_.clear();
+  }
 
  private:
   // The attributes the terminal draws with; kUnknown where we cannot tell.
@@ -71,6 +100,7 @@ class Renderer {
     int fg = -1;
     int bg = -1;
     int blink = -1;
+    int bold = -1;
   };
   struct State {
     TerminalSize size;
@@ -85,12 +115,13 @@ class Renderer {
   bool can_erase() const;
   void first_frame(const Screen& screen);
   void next_frame(const Screen& screen);
+  void text_frame(const Screen& screen);
 
   TerminalTraits traits_;
   GlyphTable glyphs_;
   State state_;
   std::string out_;
-  std::string trial_;
+  std::string text_;  // the last text frame, without escape sequences
 };
 
 }  // namespace console

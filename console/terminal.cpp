@@ -49,13 +49,13 @@ ColourMode colour_mode(const char* colorterm, const char* no_color) {
 }
 
 TerminalTraits traits_from_environment() {
-  TerminalTraits traits;
-  traits.colours = colour_mode(std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+  const ColourMode wanted = colour_mode(std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   const char* term = std::getenv("TERM");
-  traits.bce = is_set(term) &&
-               terminal_has_bce(term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                                    std::getenv("TERMINFO_DIRS")));
-  return traits;
+  if (!is_set(term)) return traits_from_terminfo(std::nullopt, wanted);
+  return traits_from_terminfo(
+      find_terminal(term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                        std::getenv("TERMINFO_DIRS"))),
+      wanted);
 }
 
 bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds patience) {
@@ -138,12 +138,22 @@ bool Terminal::show(const Screen& screen, std::chrono::milliseconds patience) {
 }
 
 void Terminal::finish(const Screen& screen) {
-  show(screen, kExitPatience);
-  write_all(fd_, kResetAttributes, kExitPatience);
+  // The last frame and the reset in one write; should the frame not get
+  // through whole, the reset is tried once more on its own.
+  if (!write_all(fd_, renderer_.final_frame(screen, size()), kExitPatience)) {
+    renderer_.invalidate();
+    write_all(fd_, renderer_.reset_attributes(), kExitPatience);
+  }
+  const Position at = renderer_.cursor();
+  cursor_.store(at.row * kColumns + at.col);
   if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 void Terminal::restore_from_signal() const {
+  if (!renderer_.addresses_cursor()) {
+    if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    return;
+  }
   char bytes[32];
   char* at = bytes;
   for (char c : kResetAttributes) *at++ = c;

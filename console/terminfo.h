@@ -1,16 +1,32 @@
-// Just enough of the compiled terminfo format to learn one capability:
-// whether erasing fills with the current background (bce).
+// Just enough of the compiled terminfo format to learn what the renderer
+// relies on: colours, cursor addressing, repeat, erase and attributes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace console {
 
-// Whether the bytes of a compiled terminfo entry set the boolean bce.
-// Anything that is not a well-formed entry counts as "no".
-bool entry_has_bce(std::string_view entry);
+// The capabilities of one entry; an empty string or a negative number is
+// a capability the entry does not list (or cancels).
+struct Capabilities {
+  bool bce = false;     // erasing fills with the current background
+  int colors = -1;      // how many colours setaf/setab can select
+  std::string cup;      // cursor addressing
+  std::string rep;      // repeat the previous character
+  std::string ech;      // erase characters from the cursor on
+  std::string setaf;    // text colour
+  std::string setab;    // background colour
+  std::string bold;
+  std::string blink;
+  bool operator==(const Capabilities&) const = default;
+};
+
+// The capabilities in the bytes of a compiled entry, in the 16-bit or the
+// 32-bit number format; nothing when the bytes are not a well-formed entry.
+std::optional<Capabilities> parse_entry(std::string_view entry);
 
 // The directories that may hold compiled entries, in search order:
 // $TERMINFO, ~/.terminfo, each of $TERMINFO_DIRS, then the system ones.
@@ -18,8 +34,9 @@ bool entry_has_bce(std::string_view entry);
 std::vector<std::string> terminfo_dirs(const char* terminfo, const char* home,
                                        const char* terminfo_dirs);
 
-// Whether the first entry found for `term` in `dirs` sets bce; an unknown
-// terminal has no bce.
-bool terminal_has_bce(const std::string& term, const std::vector<std::string>& dirs);
+// The capabilities of the first entry found for `term` in `dirs`; nothing
+// for an unknown terminal or an entry that does not parse.
+std::optional<Capabilities> find_terminal(const std::string& term,
+                                          const std::vector<std::string>& dirs);
 
 }  // namespace console

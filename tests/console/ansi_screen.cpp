@@ -51,7 +51,7 @@ std::size_t utf8_length(unsigned char lead) {
 AnsiScreen::AnsiScreen(int rows, int cols, bool bce)
     : rows_(rows), cols_(cols), bce_(bce), cells_(static_cast<std::size_t>(rows * cols)) {
   for (std::size_t i = 0; i < cells_.size(); ++i) {
-    cells_[i] = TermCell{"#", static_cast<int>(i % 16), static_cast<int>(i % 7), i % 5 == 0};
+    cells_[i] = TermCell{"#", static_cast<int>(i % 16), static_cast<int>(i % 7), i % 5 == 0, i % 3 == 0};
   }
 }
 
@@ -92,6 +92,7 @@ void AnsiScreen::feed(std::string_view bytes) {
 }
 
 void AnsiScreen::print(std::string glyph) {
+  last_glyph_ = glyph;
   if (pending_wrap_) {
     // The wrap a terminal defers until the next character.
     pending_wrap_ = false;
@@ -109,6 +110,7 @@ void AnsiScreen::print(std::string glyph) {
 }
 
 void AnsiScreen::control(char byte) {
+  last_glyph_.clear();
   if (byte == '\r') {
     col_ = 0;
     pending_wrap_ = false;
@@ -125,12 +127,23 @@ void AnsiScreen::line_feed() {
   }
   complaints_.push_back("scrolled");
   cells_.erase(cells_.begin(), cells_.begin() + cols_);
-  cells_.resize(static_cast<std::size_t>(rows_ * cols_), TermCell{" ", kDefault, kDefault, false});
+  cells_.resize(static_cast<std::size_t>(rows_ * cols_), TermCell{" ", kDefault, kDefault, false, false});
 }
 
 void AnsiScreen::sequence(std::string_view params, char final) {
   const std::vector<int> n = numbers(params);
+  const std::string last = std::move(last_glyph_);
+  last_glyph_.clear();
   switch (final) {
+    case 'b':
+      // Terminals differ on repeating anything but a one-byte character.
+      if (last.size() != 1) break;
+      last_glyph_ = last;
+      repeat(std::max(n[0], 1));
+      return;
+    case 'X':
+      erase_chars(std::max(n[0], 1));
+      return;
     case 'H':
       row_ = std::min(std::max(n[0], 1), rows_) - 1;
       col_ = std::min(std::max(n.size() > 1 ? n[1] : 1, 1), cols_) - 1;
@@ -155,8 +168,17 @@ void AnsiScreen::sequence(std::string_view params, char final) {
   complaints_.push_back("sequence " + std::string(params) + final);
 }
 
+void AnsiScreen::repeat(int count) {
+  for (int i = 0; i < count; ++i) print(last_glyph_);
+}
+
+void AnsiScreen::erase_chars(int count) {
+  const TermCell blank{" ", kDefault, bce_ ? pen_.bg : kDefault, false, false};
+  for (int col = col_; col < std::min(col_ + count, cols_); ++col) cells_[row_ * cols_ + col] = blank;
+}
+
 void AnsiScreen::erase_screen() {
-  const TermCell blank{" ", kDefault, bce_ ? pen_.bg : kDefault, false};
+  const TermCell blank{" ", kDefault, bce_ ? pen_.bg : kDefault, false, false};
   std::fill(cells_.begin(), cells_.end(), blank);
 }
 
@@ -164,7 +186,9 @@ void AnsiScreen::select_graphic(const std::vector<int>& params) {
   for (std::size_t i = 0; i < params.size(); ++i) {
     const int p = params[i];
     if (p == 0) {
-      pen_ = TermCell{" ", kDefault, kDefault, false};
+      pen_ = TermCell{" ", kDefault, kDefault, false, false};
+    } else if (p == 1 || p == 22) {
+      pen_.bold = p == 1;
     } else if (p == 5 || p == 25) {
       pen_.blink = p == 5;
     } else if (p >= 30 && p <= 37) {

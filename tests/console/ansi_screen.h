@@ -19,6 +19,7 @@ struct TermCell {
   int fg = kDefault;
   int bg = kDefault;
   bool blink = false;
+  bool bold = false;
 };
 
 class AnsiScreen {
@@ -43,6 +44,8 @@ class AnsiScreen {
   void select_graphic(const std::vector<int>& params);
   void erase_screen();
   void line_feed();
+  void repeat(int count);
+  void erase_chars(int count);
 
   int rows_;
   int cols_;
@@ -51,7 +54,8 @@ class AnsiScreen {
   int row_ = 0;
   int col_ = 0;
   bool pending_wrap_ = false;
-  TermCell pen_{" ", kDefault, kDefault, false};
+  TermCell pen_{" ", kDefault, kDefault, false, false};
+  std::string last_glyph_;  // the character just printed, for a repeat
   std::string partial_;  // an escape sequence or UTF-8 character cut short
   std::vector<std::string> complaints_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -59,16 +61,33 @@ TEST(GlyphTable, ConvertsIntoOtherCodesetsOrShowsAQuestionMark) {
       {"KOI8-R", 0xCD, "\xA0"},          // ═
       {"KOI8-R", 0x01, "?"},             // no ☺ in KOI8-R
       {"CP1251", 0xEF, "\xFF"},          // я
-      {"CP1251", 0xCD, "?"},             // no box drawing in CP1251
+      {"CP1251", 0x01, "?"},             // no ☺ and no stand-in
       {"ANSI_X3.4-1968", 'z', "z"},
       {"ANSI_X3.4-1968", 0x80, "?"},
       {"NO-SUCH-CODESET", 'z', "z"},
       {"NO-SUCH-CODESET", 0xE0, "?"},
       {"NO-SUCH-CODESET", 0x00, " "},
+      {"NO-SUCH-CODESET", 0xBA, "|"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(make_glyph_table(c.codeset)[c.byte], c.shown) << c.codeset << " " << int(c.byte);
   }
+}
+
+// Where the codeset has no frame characters, the frames stay frames.
+TEST(GlyphTable, DrawsFramesWithAsciiStandInsWhereTheCodesetHasNone) {
+  const GlyphCase frames[] = {{0xCD, "="}, {0xC4, "-"}, {0xBA, "|"}, {0xB3, "|"}, {0xC9, "+"},
+                              {0xBB, "+"}, {0xC8, "+"}, {0xBC, "+"}, {0xDA, "+"}, {0xC5, "+"},
+                              {0xD1, "+"}, {0xCF, "+"}, {0xC7, "+"}, {0xB6, "+"}, {0xB0, "#"},
+                              {0xDB, "#"}, {0xFE, "#"}};
+  for (const char* codeset : {"CP1251", "ISO-8859-5", "ANSI_X3.4-1968"}) {
+    const GlyphTable table = make_glyph_table(codeset);
+    for (const GlyphCase& c : frames) EXPECT_EQ(table[c.byte], c.shown) << codeset << " " << int(c.byte);
+  }
+  // What the codeset has is converted, not stood in for.
+  EXPECT_EQ(make_glyph_table("CP1251")[0x80], "\xC0");      // А
+  EXPECT_EQ(make_glyph_table("ISO-8859-5")[0x80], "\xB0");  // А
+  EXPECT_EQ(make_glyph_table("KOI8-R")[0xCD], "\xA0");      // ═ itself
 }
 
 // Sets an environment variable for the life of the object.
@@ -92,10 +111,21 @@ class ScopedEnv {
 };
 
 TEST(TerminalCodeset, PlainAsciiLocalesMeanUtf8) {
-  for (const char* locale : {"C", "POSIX", "C.UTF-8", "no_SUCH.locale"}) {
+  for (const char* locale : {"C", "POSIX", "C.UTF-8", "no_SUCH.locale", "", "xx_YY.utf8@euro"}) {
     ScopedEnv all("LC_ALL", locale);
+    ScopedEnv type("LC_CTYPE", "C");
     EXPECT_EQ(terminal_codeset(), "UTF-8") << locale;
   }
+}
+
+// A locale whose name does not settle the codeset is looked up; the test
+// needs one installed.
+TEST(TerminalCodeset, ReadsTheCodesetOfAnInstalledLocale) {
+  locale_t probe = newlocale(LC_CTYPE_MASK, "ru_RU.CP1251", static_cast<locale_t>(nullptr));
+  if (probe == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "no ru_RU.CP1251 locale here";
+  freelocale(probe);
+  ScopedEnv all("LC_ALL", "ru_RU.CP1251");
+  EXPECT_EQ(terminal_codeset(), "CP1251");
 }
 
 }  // namespace

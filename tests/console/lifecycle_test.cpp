@@ -400,6 +400,10 @@ TEST(Lifecycle, WithoutAControllingTerminalStandardOutputIsTheConsole) {
     ::dup2(slave, STDOUT_FILENO);
     ::close(slave);
     ::close(master);
+    // The picture below is that of a 16-colour terminal, whatever runs the test.
+    ::setenv("TERM", "xterm-256color", 1);
+    ::unsetenv("COLORTERM");
+    ::unsetenv("NO_COLOR");
     ::execl(CONSOLE_DRIVER, CONSOLE_DRIVER, "return", static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -94,9 +94,11 @@ TEST(RendererFrames, MovesTheCursorOnlyWhereNeeded) {
     int row, col;
     std::string move;
   };
-  // From home: forward on the same row, anywhere else by position.
-  const Case cases[] = {{0, 1, kEsc + "C"}, {0, 9, kEsc + "9C"}, {0, 40, kEsc + "40C"},
-                        {3, 0, kEsc + "4H"}, {24, 79, kEsc + "25;80H"}};
+  // From home over blank cells in the current colours: spaces where they
+  // are no longer than a move forward, then forward; anywhere else by
+  // position.
+  const Case cases[] = {{0, 1, " "},          {0, 4, "    "},          {0, 5, kEsc + "5C"},
+                        {0, 40, kEsc + "40C"}, {3, 0, kEsc + "4H"}, {24, 79, kEsc + "25;80H"}};
   for (const Case& c : cases) {
     Screen moved;
     Renderer fresh = make_renderer(ColourMode::kAnsi16, true);
@@ -104,6 +106,26 @@ TEST(RendererFrames, MovesTheCursorOnlyWhereNeeded) {
     for (int i = 0; i < c.row; ++i) moved.console_put('\n');
     for (int i = 0; i < c.col; ++i) moved.stdout_put(' ');
     EXPECT_EQ(fresh.frame(moved, {}), c.move) << c.row << "," << c.col;
+  }
+}
+
+TEST(RendererFrames, WritesASpaceOnlyWhereItShowsTheCellAlike) {
+  for (const int between : {1, 0}) {
+    Screen screen;
+    screen.set_textbackground(1);
+    write(screen, "a");
+    screen.set_textbackground(between);
+    write(screen, " ");
+    screen.set_textbackground(1);
+    write(screen, "b");
+    Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+    renderer.frame(screen, {});
+    screen.console_put('\r');
+    screen.stdout_put('x');
+    screen.stdout_put(' ');
+    screen.stdout_put('y');
+    // The pen is blue: a space shows the blank between only if it is blue.
+    EXPECT_EQ(renderer.frame(screen, {}), between == 1 ? "\rx y" : "\rx" + kEsc + "Cy");
   }
 }
 
@@ -239,25 +261,178 @@ TEST(RendererGlyphs, ControlBytesInCellsShowAsGlyphs) {
   Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
   const std::string out = renderer.frame(screen, {});
   // The zero byte is a blank cell like those the first frame erased.
-  EXPECT_NE(out.find("←•" + kEsc + "C⌂═"), std::string::npos);
+  EXPECT_NE(out.find("←• ⌂═"), std::string::npos);
   EXPECT_EQ(count_of(out, "\x1b"), count_of(out, "\x1b["));
   EXPECT_EQ(out.find('\a'), std::string::npos);
+}
+
+// ---- Terminals as their capabilities describe them ------------------------
+
+Renderer make_renderer(TerminalTraits traits) { return Renderer(traits, utf8_glyphs()); }
+
+TEST(RendererRepeat, SendsARunOfOneByteCharactersAsOneRepeat) {
+  TerminalTraits traits;
+  traits.bce = true;
+  traits.repeat = true;
+  Screen screen;
+  Renderer renderer = make_renderer(traits);
+  renderer.frame(screen, {});
+  write(screen, std::string(30, 'x') + "yy");
+  screen.set_textbackground(4);
+  write(screen, std::string(12, ' '));
+  // Frame characters are repeated as themselves: some terminals repeat
+  // only one-byte characters.
+  for (int i = 0; i < 3; ++i) screen.console_put(0xCD);
+  EXPECT_EQ(renderer.frame(screen, {}),
+            kEsc + "37mx" + kEsc + "29byy" + kEsc + "41m " + kEsc + "11b═══");
+}
+
+TEST(RendererRepeat, ARunUpToTheLastColumnPlacesTheCursorAnew) {
+  TerminalTraits traits;
+  traits.bce = true;
+  traits.repeat = true;
+  Screen screen;
+  Renderer renderer = make_renderer(traits);
+  renderer.frame(screen, {});
+  write(screen, std::string(kColumns, '-') + "z");
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "37m-" + kEsc + "79b" + kEsc + "2Hz");
+}
+
+TEST(RendererErase, ErasesALongBlankRunWhereErasedCellsTakeTheBackground) {
+  TerminalTraits traits;
+  traits.bce = true;
+  traits.erase_chars = true;
+  Screen screen;
+  Renderer renderer = make_renderer(traits);
+  renderer.frame(screen, {});
+  screen.set_textbackground(2);
+  write(screen, std::string(40, ' '));
+  screen.console_put('\r');
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "42m" + kEsc + "40X");
+  // Without bce the erased cells would take the terminal's own colours.
+  traits.bce = false;
+  Renderer blind = make_renderer(traits);
+  EXPECT_EQ(blind.frame(screen, {}).find('X'), std::string::npos);
+}
+
+TEST(RendererEightColours, DrawsBrightTextAsBoldPlusTheBase) {
+  TerminalTraits traits;
+  traits.colours = ColourMode::kAnsi8;
+  traits.bce = true;
+  Screen screen;
+  Renderer renderer = make_renderer(traits);
+  renderer.frame(screen, {});
+  screen.set_textbackground(1);
+  screen.set_textcolor(14);
+  write(screen, "Y");
+  screen.set_textcolor(6);
+  write(screen, "b");
+  screen.set_textcolor(12);
+  write(screen, "R");
+  screen.set_textcolor(15);
+  write(screen, "W");
+  const std::string out = renderer.frame(screen, {});
+  EXPECT_EQ(out, kEsc + "44;1;33mY" + kEsc + "22mb" + kEsc + "1;31mR" + kEsc + "37mW");
+  // Without bold the bright colours show as their base.
+  traits.bold = false;
+  Renderer plain = make_renderer(traits);
+  const std::string base = plain.frame(screen, {});
+  EXPECT_NE(base.find("33mYb" + kEsc + "31mR" + kEsc + "37mW"), std::string::npos) << base;
+  EXPECT_EQ(base.find(";1;"), std::string::npos);
+}
+
+TEST(RendererNoBlink, SendsNoBlinkWhereTheTerminalHasNone) {
+  TerminalTraits traits;
+  traits.colours = ColourMode::kNone;
+  traits.blink = false;
+  Screen screen;
+  screen.set_textcolor(14 | 128);
+  write(screen, "warn");
+  Renderer renderer = make_renderer(traits);
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0m" + kEsc + "2J" + kEsc + "Hwarn");
+}
+
+TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
+  TerminalTraits traits;
+  traits.colours = ColourMode::kNone;
+  traits.cursor_addressing = false;
+  Screen screen;
+  Renderer renderer = make_renderer(traits);
+  EXPECT_EQ(renderer.frame(screen, {}), "");  // a blank screen has no text
+  EXPECT_EQ(renderer.reset_attributes(), "");
+  screen.set_textcolor(14 | 128);
+  screen.set_textbackground(1);
+  write(screen, "\r\n  Title   \r\n\r\n");
+  screen.console_put(0xC9);
+  screen.console_put(0xCD);
+  screen.console_put(0x00);
+  screen.console_put(0x1B);
+  const std::string out = renderer.frame(screen, {});
+  EXPECT_EQ(out, "\n  Title\n\n╔═ ←\n");
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(renderer.frame(screen, {}), "");  // nothing new to show
+  screen.clear();
+  write(screen, "next");
+  EXPECT_EQ(renderer.frame(screen, {}), "next\n");
+}
+
+TEST(TraitsFromTerminfo, FollowTheEntry) {
+  Capabilities xterm{true, 256, "\x1b[%i%p1%d;%p2%dH", "%p1%c\x1b[%p2%{1}%-%db",
+                     "\x1b[%p1%dX", "setaf", "setab", "\x1b[1m", "\x1b[5m"};
+  Capabilities linux = xterm;
+  linux.colors = 8;
+  linux.rep.clear();
+  Capabilities vt100{false, -1, "\x1b[%i%p1%d;%p2%dH$<5>", "", "", "", "", "\x1b[1m", "\x1b[5m"};
+  Capabilities dumb{};
+  Capabilities no_setab = xterm;
+  no_setab.setab.clear();
+  struct Case {
+    const char* name;
+    std::optional<Capabilities> caps;
+    ColourMode wanted;
+    TerminalTraits traits;
+  };
+  const Case cases[] = {
+      {"unknown", std::nullopt, ColourMode::kAnsi16, {ColourMode::kAnsi16, false, true, false, false, true, true}},
+      {"unknown, truecolor", std::nullopt, ColourMode::kTrueColour, {ColourMode::kTrueColour, false, true, false, false, true, true}},
+      {"xterm", xterm, ColourMode::kAnsi16, {ColourMode::kAnsi16, true, true, true, true, true, true}},
+      {"xterm, NO_COLOR", xterm, ColourMode::kNone, {ColourMode::kNone, true, true, true, true, true, true}},
+      {"linux", linux, ColourMode::kAnsi16, {ColourMode::kAnsi8, true, true, false, true, true, true}},
+      {"linux, truecolor", linux, ColourMode::kTrueColour, {ColourMode::kTrueColour, true, true, false, true, true, true}},
+      {"vt100", vt100, ColourMode::kAnsi16, {ColourMode::kNone, false, true, false, false, true, true}},
+      {"vt100, truecolor", vt100, ColourMode::kTrueColour, {ColourMode::kNone, false, true, false, false, true, true}},
+      {"no setab", no_setab, ColourMode::kAnsi16, {ColourMode::kNone, true, true, true, true, true, true}},
+      {"dumb", dumb, ColourMode::kAnsi16, {ColourMode::kNone, false, false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    const TerminalTraits got = traits_from_terminfo(c.caps, c.wanted);
+    EXPECT_EQ(got.colours, c.traits.colours) << c.name;
+    EXPECT_EQ(got.bce, c.traits.bce) << c.name;
+    EXPECT_EQ(got.cursor_addressing, c.traits.cursor_addressing) << c.name;
+    EXPECT_EQ(got.repeat, c.traits.repeat) << c.name;
+    EXPECT_EQ(got.erase_chars, c.traits.erase_chars) << c.name;
+    EXPECT_EQ(got.bold, c.traits.bold) << c.name;
+    EXPECT_EQ(got.blink, c.traits.blink) << c.name;
+  }
 }
 
 // ---- A terminal fed with the frames shows the model ----------------------
 
 struct Config {
-  ColourMode colours;
-  bool bce;
+  TerminalTraits traits;
   TerminalSize size;
 };
 
 std::string describe(const Config& s) {
-  const char* mode = s.colours == ColourMode::kAnsi16       ? "ansi16"
-                     : s.colours == ColourMode::kTrueColour ? "truecolour"
-                                                            : "none";
-  return std::string(mode) + (s.bce ? " bce " : " no-bce ") + std::to_string(s.size.rows) + "x" +
-         std::to_string(s.size.cols);
+  const ColourMode c = s.traits.colours;
+  const char* mode = c == ColourMode::kAnsi16       ? "ansi16"
+                     : c == ColourMode::kAnsi8      ? "ansi8"
+                     : c == ColourMode::kTrueColour ? "truecolour"
+                                                    : "none";
+  return std::string(mode) + (s.traits.bce ? " bce" : " no-bce") +
+         (s.traits.repeat ? " rep" : "") + (s.traits.erase_chars ? " ech" : "") +
+         (s.traits.bold ? "" : " no-bold") + (s.traits.blink ? " " : " no-blink ") +
+         std::to_string(s.size.rows) + "x" + std::to_string(s.size.cols);
 }
 
 // Random drawing: mostly text, some colour changes, line ends, clears.
@@ -290,7 +465,8 @@ void expect_terminal_shows(const testterm::AnsiScreen& term, const Screen& scree
                            const Config& config, int frame) {
   const int rows = std::min(config.size.rows, kRows);
   const int cols = std::min(config.size.cols, kColumns);
-  const bool colours = config.colours != ColourMode::kNone;
+  const ColourMode mode = config.traits.colours;
+  const bool colours = mode != ColourMode::kNone;
   int wrong = 0;
   for (int row = 0; row < rows && wrong < 3; ++row) {
     for (int col = 0; col < cols && wrong < 3; ++col) {
@@ -298,12 +474,19 @@ void expect_terminal_shows(const testterm::AnsiScreen& term, const Screen& scree
       const testterm::TermCell& got = term.at(row, col);
       const bool blank = want.ch == ' ' || want.ch == 0;
       bool same = got.glyph == utf8_glyphs()[want.ch];
+      int want_fg = want.fg;
+      int got_fg = got.fg;
+      if (mode == ColourMode::kAnsi8) {
+        // Bright text is bold plus its base, or the base alone.
+        if (!config.traits.bold) want_fg %= 8;
+        if (got.bold && got_fg >= 0 && got_fg < 8) got_fg += 8;
+      }
       if (colours) {
-        same = same && got.bg == want.bg && (blank || got.fg == want.fg);
+        same = same && got.bg == want.bg && (blank || got_fg == want_fg);
       } else {
         same = same && got.bg == testterm::kDefault && got.fg == testterm::kDefault;
       }
-      same = same && (blank || got.blink == want.blink);
+      same = same && (blank || got.blink == (config.traits.blink && want.blink));
       if (!same) {
         ++wrong;
         ADD_FAILURE() << describe(config) << " frame " << frame << " cell " << row << ","
@@ -322,14 +505,24 @@ void expect_terminal_shows(const testterm::AnsiScreen& term, const Screen& scree
 
 TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
   const TerminalSize sizes[] = {{25, 80}, {24, 80}, {25, 79}, {40, 132}, {10, 40}, {1, 1}};
-  const ColourMode modes[] = {ColourMode::kAnsi16, ColourMode::kTrueColour, ColourMode::kNone};
+  const ColourMode modes[] = {ColourMode::kAnsi16, ColourMode::kTrueColour, ColourMode::kNone,
+                              ColourMode::kAnsi8};
   std::mt19937 random(20240601);
   std::uniform_int_distribution<int> batch(0, 400);
+  std::vector<TerminalTraits> all;
+  for (const ColourMode mode : modes) {
+    for (const bool bce : {true, false}) {
+      all.push_back(TerminalTraits{mode, bce});
+      // Repeat and erase, and the attributes an entry may lack.
+      all.push_back(TerminalTraits{mode, bce, true, true, true, bce, !bce});
+    }
+  }
   for (const TerminalSize size : sizes) {
-    for (const ColourMode mode : modes) {
-      for (const bool bce : {true, false}) {
-        const Config config{mode, bce, size};
-        Renderer renderer = make_renderer(mode, bce);
+    for (const TerminalTraits& traits : all) {
+      {
+        const bool bce = traits.bce;
+        const Config config{traits, size};
+        Renderer renderer = make_renderer(traits);
         testterm::AnsiScreen term(size.rows, size.cols, bce);
         Screen screen;
         for (int frame = 0; frame < 25; ++frame) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace console {
@@ -13,49 +16,145 @@ namespace {
 
 constexpr int kLegacy = 0432;
 constexpr int kExtended = 01036;
+constexpr int kAbsent = -1;
+constexpr int kCancelled = -2;
+
+// Capability positions, as the compiled format numbers them.
 constexpr int kBce = 28;
+constexpr int kColors = 13;
+constexpr int kCup = 10;
+constexpr int kBlink = 26;
+constexpr int kBold = 27;
+constexpr int kEch = 37;
+constexpr int kRep = 121;
+constexpr int kSetaf = 359;
+constexpr int kSetab = 360;
 
 void put_short(std::string& bytes, int value) {
   bytes += static_cast<char>(value & 0xFF);
   bytes += static_cast<char>((value >> 8) & 0xFF);
 }
 
-// The first bytes of a compiled entry: header, names, booleans (no numbers
-// or strings follow; the parser does not need them).
-std::string entry(int magic, int boolean_count, bool bce, const std::string& names = "x|test") {
-  std::string bytes;
-  const int names_size = static_cast<int>(names.size()) + 1;
-  for (int field : {magic, names_size, boolean_count, 0, 0, 0}) put_short(bytes, field);
-  bytes += names;
-  bytes += '\0';
-  for (int i = 0; i < boolean_count; ++i) bytes += static_cast<char>(i == kBce ? bce : i % 2);
-  return bytes;
+// A compiled entry, laid out as the terminfo compiler writes one.
+struct EntryBuilder {
+  int magic = kLegacy;
+  std::string names = "x|test";
+  std::map<int, bool> booleans;
+  std::map<int, int> numbers;
+  std::map<int, std::string> strings;
+  std::map<int, int> string_offsets;  // kAbsent or kCancelled
+
+  std::string build() const {
+    const int boolean_count = booleans.empty() ? 0 : booleans.rbegin()->first + 1;
+    const int number_count = numbers.empty() ? 0 : numbers.rbegin()->first + 1;
+    int string_count = strings.empty() ? 0 : strings.rbegin()->first + 1;
+    if (!string_offsets.empty()) string_count = std::max(string_count, string_offsets.rbegin()->first + 1);
+    std::string table;
+    std::string offsets;
+    for (int i = 0; i < string_count; ++i) {
+      if (auto s = strings.find(i); s != strings.end()) {
+        put_short(offsets, static_cast<int>(table.size()));
+        table += s->second;
+        table += '\0';
+      } else {
+        auto o = string_offsets.find(i);
+        put_short(offsets, o == string_offsets.end() ? kAbsent : o->second);
+      }
+    }
+    std::string bytes;
+    const int names_size = static_cast<int>(names.size()) + 1;
+    for (int field : {magic, names_size, boolean_count, number_count, string_count,
+                      static_cast<int>(table.size())}) {
+      put_short(bytes, field);
+    }
+    bytes += names;
+    bytes += '\0';
+    for (int i = 0; i < boolean_count; ++i) {
+      auto b = booleans.find(i);
+      bytes += static_cast<char>(b != booleans.end() && b->second);
+    }
+    if (bytes.size() % 2) bytes += '\0';
+    for (int i = 0; i < number_count; ++i) {
+      auto n = numbers.find(i);
+      const int value = n == numbers.end() ? kAbsent : n->second;
+      put_short(bytes, value);
+      if (magic == kExtended) put_short(bytes, value < 0 ? -1 : value >> 16);
+    }
+    return bytes + offsets + table;
+  }
+};
+
+EntryBuilder full_entry(int magic) {
+  EntryBuilder e;
+  e.magic = magic;
+  e.booleans = {{0, true}, {kBce, true}, {kBce + 1, false}};
+  e.numbers = {{0, 80}, {kColors, magic == kExtended ? 0x100 : 8}};
+  e.strings = {{kCup, "\x1b[%i%p1%d;%p2%dH"}, {kBlink, "\x1b[5m"}, {kBold, "\x1b[1m"},
+               {kEch, "\x1b[%p1%dX"}, {kRep, "%p1%c\x1b[%p2%{1}%-%db"},
+               {kSetaf, "\x1b[3%p1%dm"}, {kSetab, "\x1b[4%p1%dm"}};
+  return e;
 }
 
-TEST(TerminfoEntry, FindsBce) {
+TEST(TerminfoEntry, ReadsTheCapabilitiesInBothNumberFormats) {
+  for (const int magic : {kLegacy, kExtended}) {
+    const std::optional<Capabilities> caps = parse_entry(full_entry(magic).build());
+    ASSERT_TRUE(caps) << magic;
+    EXPECT_TRUE(caps->bce);
+    EXPECT_EQ(caps->colors, magic == kExtended ? 0x100 : 8);
+    EXPECT_EQ(caps->cup, "\x1b[%i%p1%d;%p2%dH");
+    EXPECT_EQ(caps->blink, "\x1b[5m");
+    EXPECT_EQ(caps->bold, "\x1b[1m");
+    EXPECT_EQ(caps->ech, "\x1b[%p1%dX");
+    EXPECT_EQ(caps->rep, "%p1%c\x1b[%p2%{1}%-%db");
+    EXPECT_EQ(caps->setaf, "\x1b[3%p1%dm");
+    EXPECT_EQ(caps->setab, "\x1b[4%p1%dm");
+  }
+}
+
+TEST(TerminfoEntry, AbsentCancelledAndShortSectionsMeanNotListed) {
+  EntryBuilder sparse;
+  sparse.names = "odd";  // an even names size: no pad byte before the numbers
+  sparse.booleans = {{kBce, false}};
+  sparse.numbers = {{kColors, kCancelled}};
+  sparse.strings = {{kCup, "\x1b[H"}};
+  sparse.string_offsets = {{kBold, kCancelled}, {kBlink, kAbsent}};
+  const std::optional<Capabilities> caps = parse_entry(sparse.build());
+  ASSERT_TRUE(caps);
+  EXPECT_EQ(*caps, (Capabilities{false, -1, "\x1b[H", "", "", "", "", "", ""}));
+
+  EntryBuilder few;  // sections that end before the capabilities we read
+  few.booleans = {{3, true}};
+  few.numbers = {{2, 24}};
+  few.strings = {{1, "\a"}};
+  EXPECT_EQ(parse_entry(few.build()), Capabilities{});
+}
+
+TEST(TerminfoEntry, RejectsWhatIsNotAnEntry) {
+  const std::string good = full_entry(kLegacy).build();
+  std::string wrong_magic = good;
+  wrong_magic[0] = 0x34;
+  std::string negative_names = good;
+  negative_names[2] = '\xFF';
+  negative_names[3] = '\xFF';
+  EntryBuilder escaping;  // a string offset beyond the table
+  escaping.string_offsets = {{kCup, 0x7000}};
+  const std::optional<Capabilities> beyond = parse_entry(escaping.build());
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(beyond->cup, "");
+
   struct Case {
     const char* name;
     std::string bytes;
-    bool bce;
   };
-  std::string truncated = entry(kLegacy, 40, true);
-  truncated.resize(12 + 7 + kBce);
-  std::string negative_names = entry(kLegacy, 40, true);
-  negative_names[2] = '\xFF';
-  negative_names[3] = '\xFF';
   const Case cases[] = {
-      {"legacy with bce", entry(kLegacy, 40, true), true},
-      {"legacy without", entry(kLegacy, 40, false), false},
-      {"32-bit numbers with bce", entry(kExtended, 29, true), true},
-      {"longer names", entry(kLegacy, 37, true, "xterm-256color|xterm with 256 colors"), true},
-      {"too few booleans", entry(kLegacy, 28, false), false},
-      {"wrong magic", entry(0x1234, 40, true), false},
-      {"cut short", truncated, false},
-      {"negative names size", negative_names, false},
-      {"no header", std::string("\x1a\x01", 2), false},
-      {"empty", "", false},
+      {"cut short", good.substr(0, good.size() - 3)},
+      {"header only", good.substr(0, 12)},
+      {"wrong magic", wrong_magic},
+      {"negative names size", negative_names},
+      {"no header", std::string("\x1a\x01", 2)},
+      {"empty", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(entry_has_bce(c.bytes), c.bce) << c.name;
+  for (const Case& c : cases) EXPECT_FALSE(parse_entry(c.bytes)) << c.name;
 }
 
 TEST(TerminfoDirs, SearchTheUsersThenTheSystemsDirectories) {
@@ -78,36 +177,139 @@ class TerminfoFiles : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(root_); }
 
   std::string dir(const std::string& name) { return (root_ / name).string(); }
-  void place(const std::string& path, const std::string& bytes) {
+  void place(const std::string& path, bool bce) {
+    EntryBuilder e;
+    e.booleans = {{kBce, bce}};
     const std::filesystem::path full = root_ / path;
     std::filesystem::create_directories(full.parent_path());
-    std::ofstream(full, std::ios::binary) << bytes;
+    std::ofstream(full, std::ios::binary) << e.build();
   }
+  static bool bce(const std::optional<Capabilities>& caps) { return caps && caps->bce; }
 
   std::filesystem::path root_;
 };
 
 TEST_F(TerminfoFiles, ReadsTheFirstEntryFound) {
-  place("one/f/fancy", entry(kLegacy, 40, false));
-  place("two/f/fancy", entry(kLegacy, 40, true));
-  place("two/68/hexed", entry(kExtended, 40, true));
-  place("two/p/plain", entry(kLegacy, 40, false));
+  place("one/f/fancy", false);
+  place("two/f/fancy", true);
+  place("two/68/hexed", true);
   const std::vector<std::string> dirs = {dir("none"), dir("one"), dir("two")};
-  EXPECT_FALSE(terminal_has_bce("fancy", dirs));
-  EXPECT_TRUE(terminal_has_bce("fancy", {dir("two")}));
-  EXPECT_TRUE(terminal_has_bce("hexed", dirs));
-  EXPECT_FALSE(terminal_has_bce("plain", dirs));
+  EXPECT_FALSE(bce(find_terminal("fancy", dirs)));
+  EXPECT_TRUE(find_terminal("fancy", dirs));
+  EXPECT_TRUE(bce(find_terminal("fancy", {dir("two")})));
+  EXPECT_TRUE(bce(find_terminal("hexed", dirs)));
 }
 
-TEST_F(TerminfoFiles, AnUnknownTerminalHasNoBce) {
-  place("two/f/fancy", entry(kLegacy, 40, true));
-  place("two/fancy", entry(kLegacy, 40, true));
+TEST_F(TerminfoFiles, AnUnknownTerminalHasNoEntry) {
+  place("two/f/fancy", true);
+  place("two/fancy", true);
+  std::filesystem::create_directories(root_ / "two/d/dir");
   const std::vector<std::string> dirs = {dir("two")};
-  EXPECT_FALSE(terminal_has_bce("unheard-of", dirs));
-  EXPECT_FALSE(terminal_has_bce("", dirs));
-  EXPECT_FALSE(terminal_has_bce("../two/fancy", dirs));
-  EXPECT_FALSE(terminal_has_bce("f/../fancy", dirs));
+  EXPECT_FALSE(find_terminal("unheard-of", dirs));
+  EXPECT_FALSE(find_terminal("", dirs));
+  EXPECT_FALSE(find_terminal("../two/fancy", dirs));
+  EXPECT_FALSE(find_terminal("f/../fancy", dirs));
+  EXPECT_FALSE(find_terminal("dir", dirs));
 }
+
+// ---- The installed entries, against infocmp ------------------------------
+
+// One capability's value as `infocmp -1` prints it, unescaped.
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '^' && i + 1 < text.size()) {
+      const char next = text[++i];
+      out += next == '?' ? '\x7f' : static_cast<char>(next & 0x1F);
+    } else if (c == '\\' && i + 1 < text.size()) {
+      const char next = text[++i];
+      static const std::map<char, char> kSimple = {
+          {'E', '\x1b'}, {'e', '\x1b'}, {'n', '\n'}, {'l', '\n'}, {'r', '\r'}, {'t', '\t'},
+          {'b', '\b'},   {'f', '\f'},   {'s', ' '},  {'^', '^'},  {'\\', '\\'}, {',', ','},
+          {':', ':'},    {'a', '\a'}};
+      if (auto s = kSimple.find(next); s != kSimple.end()) {
+        out += s->second;
+      } else if (next >= '0' && next <= '7') {
+        int value = next - '0';
+        for (int k = 0; k < 2 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7'; ++k) {
+          value = value * 8 + (text[++i] - '0');
+        }
+        out += value == 0 ? '\x80' : static_cast<char>(value);
+      } else {
+        out += next;
+      }
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The entry as infocmp reads it; empty when infocmp is missing or does not
+// know the terminal.
+std::optional<Capabilities> infocmp(const std::string& term) {
+  const std::string command = "infocmp -1 " + term + " 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return std::nullopt;
+  Capabilities caps;
+  bool any = false;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+    std::string line(buffer);
+    if (line.empty() || line[0] != '\t') continue;
+    any = true;
+    line = line.substr(1, line.find_last_of(',') - 1);
+    const std::size_t eq = line.find('=');
+    const std::size_t hash = line.find('#');
+    if (line == "bce") caps.bce = true;
+    if (hash != std::string::npos && line.substr(0, hash) == "colors") {
+      caps.colors = static_cast<int>(std::stol(line.substr(hash + 1), nullptr, 0));
+    }
+    if (eq == std::string::npos) continue;
+    const std::string name = line.substr(0, eq);
+    const std::string value = unescape(line.substr(eq + 1));
+    const std::map<std::string, std::string*> fields = {
+        {"cup", &caps.cup},     {"rep", &caps.rep},     {"ech", &caps.ech},
+        {"setaf", &caps.setaf}, {"setab", &caps.setab}, {"bold", &caps.bold},
+        {"blink", &caps.blink}};
+    if (auto f = fields.find(name); f != fields.end()) *f->second = value;
+  }
+  if (!any) return std::nullopt;
+  return caps;
+}
+
+class InstalledEntry : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InstalledEntry, ReadsWhatInfocmpReads) {
+  const std::string term = GetParam();
+  const std::vector<std::string> dirs =
+      terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"), std::getenv("TERMINFO_DIRS"));
+  const std::optional<Capabilities> ours = find_terminal(term, dirs);
+  if (!ours) GTEST_SKIP() << "no terminfo entry for " << term << " on this machine";
+  const std::optional<Capabilities> reference = infocmp(term);
+  if (!reference) GTEST_SKIP() << "infocmp is missing or does not know " << term;
+  EXPECT_EQ(ours->bce, reference->bce);
+  EXPECT_EQ(ours->colors, reference->colors);
+  EXPECT_EQ(ours->cup, reference->cup);
+  EXPECT_EQ(ours->rep, reference->rep);
+  EXPECT_EQ(ours->ech, reference->ech);
+  EXPECT_EQ(ours->setaf, reference->setaf);
+  EXPECT_EQ(ours->setab, reference->setab);
+  EXPECT_EQ(ours->bold, reference->bold);
+  EXPECT_EQ(ours->blink, reference->blink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, InstalledEntry,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
+                                           "vt100", "dumb"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace console

@@ -34,6 +34,19 @@ constexpr int kSignalBase = 128;
 constexpr std::chrono::milliseconds kEchoSettle{400};
 
 std::string coloured(const TermScreen& screen) { return render(screen); }
+
+// An eight-colour terminal shows text colours 8-15 as bold plus the base.
+TermScreen bold_as_bright(TermScreen screen) {
+  for (TermCell& cell : screen.cells) {
+    if ((cell.attributes & kBold) == 0) continue;
+    if (cell.fg >= 0 && cell.fg < 8) cell.fg += 8;
+    cell.attributes &= ~static_cast<unsigned>(kBold);
+  }
+  return screen;
+}
+std::string coloured_bold_bright(const TermScreen& screen) {
+  return render(bold_as_bright(screen));
+}
 std::string uncoloured(const TermScreen& screen) { return text_part(render(screen)); }
 
 Launch cardlet_in(const TempDir& dir) {
@@ -49,6 +62,7 @@ struct TerminalSetup {
   const char* term;
   std::vector<std::string> environment;
   std::vector<ColourForm> colours;
+  bool bold_is_bright = false;
 };
 
 // A colour number of the sixteen, or an exact palette colour.
@@ -67,9 +81,11 @@ TEST_P(CardletOn, ShowsTheCardThenLeavesABlankScreen) {
   launch.environment = setup.environment;
   Terminal terminal(launch);
 
+  const auto seen = setup.bold_is_bright ? coloured_bold_bright : coloured;
   const std::string pause = golden::read_golden(kPause);
-  EXPECT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
-  const TermScreen during = terminal.look();
+  EXPECT_TRUE(same_picture(pause, terminal.await_rendering(pause, seen, true)));
+  const TermScreen during =
+      setup.bold_is_bright ? bold_as_bright(terminal.look()) : terminal.look();
   EXPECT_TRUE(every_cell_coloured(during));
   EXPECT_TRUE(colours_given_as(during, setup.colours));
   EXPECT_TRUE(no_attributes(during));
@@ -78,7 +94,7 @@ TEST_P(CardletOn, ShowsTheCardThenLeavesABlankScreen) {
   EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(modes_restored(end.stty));
   const std::string after = golden::read_golden(kAfter);
-  EXPECT_TRUE(same_picture(after, terminal.await_rendering(after, coloured, false)));
+  EXPECT_TRUE(same_picture(after, terminal.await_rendering(after, seen, false)));
   const TermScreen blank = terminal.look();
   EXPECT_TRUE(every_cell_coloured(blank));
   EXPECT_TRUE(colours_given_as(blank, setup.colours));
@@ -90,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TerminalSetup{"Bce", "xterm-256color", {}, kSixteen},
         TerminalSetup{"NoBce", "tmux-256color", {}, kSixteen},
-        TerminalSetup{"EightColoursNoBce", "screen", {}, kSixteen},
+        TerminalSetup{"EightColoursNoBce", "screen", {}, kSixteen, true},
         TerminalSetup{"TrueColour", "xterm-256color", {"COLORTERM=truecolor"}, kTrueColour},
         TerminalSetup{"TrueColourNoBce", "tmux-256color", {"COLORTERM=24bit"}, kTrueColour},
         // Only a value turns colour off.

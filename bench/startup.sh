@@ -1,0 +1,143 @@
+#!/bin/sh
+# Start-up cost of Cardlet and Gridlet, their pauses skipped by a preloaded
+# shim, against C programs built here that do the same unavoidable work and
+# nothing else: open /dev/tty, silence echo, send the very bytes the program
+# sent, restore; for Gridlet also read function.dat and write function.txt.
+# A C hello world is shown beside them for scale. Interleaved rounds, the
+# median of the per-round ratios, in an 80x25 pseudo-terminal (util-linux
+# script) and with no terminal at all (setsid). Goal: at most 1.3x.
+#
+#   bench/startup.sh [build-dir] [rounds]
+set -eu
+
+build=${1:-build}
+rounds=${2:-500}
+goal=1.3
+here=$(cd "$(dirname "$0")" && pwd)
+cardlet=$(cd "$build" && pwd)/cardlet/cardlet
+gridlet=$(cd "$build" && pwd)/gridlet/gridlet
+cc=${CC:-cc}
+for program in "$cardlet" "$gridlet"; do
+  if [ ! -x "$program" ]; then
+    echo "no program at $program; build first or pass the build folder" >&2
+    exit 2
+  fi
+done
+
+work=$(mktemp -d)
+[ -n "${BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+$cc -O2 -shared -fPIC -o "$work/skip_pauses.so" "$here/skip_pauses.c"
+$cc -O2 -o "$work/runner" "$here/startup_runner.c"
+cp "$here/../examples/function.dat" "$work/"
+shim="$work/skip_pauses.so"
+# What the shim writes at each pause, to tell the frames apart; bytes no
+# frame holds.
+mark=$(printf '\036\036\036')
+
+# The bytes `program` sends to an 80x25 terminal: the recording less
+# script's first line ("Script started ...") and its "\nScript done ...\n".
+capture() {
+  log="$work/$1.log"
+  (cd "$work" && env -u COLORTERM -u NO_COLOR TERM=xterm-256color SHELL=/bin/sh \
+    LD_PRELOAD="$shim" SKIP_PAUSES_MARK="$mark" \
+    script -q -E never -O "$log" -c "stty rows 25 cols 80; exec '$2'" \
+    </dev/null >/dev/null)
+  total=$(wc -c <"$log")
+  header=$(head -n 1 "$log" | wc -c)
+  trailer=$(tail -n 1 "$log" | wc -c)
+  tail -c +$((header + 1)) "$log" | head -c $((total - header - trailer - 1)) >"$work/$1.bytes"
+}
+
+# A C array initialiser of a file's bytes.
+as_c_bytes() { od -An -v -tx1 "$1" | sed 's/\([0-9a-f][0-9a-f]\)/0x\1,/g'; }
+
+# The frames of a recording, split at the pause marks, as C statements that
+# write each in one piece, as the program did.
+frame_writes() {
+  od -An -v -tx1 "$1" | tr -s ' \n' '  ' | sed 's/ 1e 1e 1e/ |/g' | tr '|' '\n' |
+    awk 'NF > 0 {
+      printf "  { static const unsigned char frame[] = {"
+      for (i = 1; i <= NF; ++i) printf "0x%s,", $i
+      printf "}; if (tty >= 0 && write(tty, frame, sizeof frame) < 0) return 1; }\n"
+    }'
+}
+
+# The reference: the terminal work always, the file work for Gridlet.
+reference() {
+  name=$1
+  files=$2
+  {
+    echo '#include <fcntl.h>'
+    echo '#include <termios.h>'
+    echo '#include <unistd.h>'
+    if [ "$files" = yes ]; then
+      echo "static const unsigned char result[] = {$(as_c_bytes "$work/function.txt") 0};"
+    fi
+    cat <<'C'
+int main(void) {
+  struct termios saved, quiet;
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int modes = tty >= 0 && tcgetattr(tty, &saved) == 0;
+  if (modes) {
+    quiet = saved;
+    quiet.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
+    tcsetattr(tty, TCSANOW, &quiet);
+  }
+C
+    frame_writes "$work/$name.bytes"
+    if [ "$files" = yes ]; then
+      cat <<'C'
+  char buffer[4096];
+  const int in = open("function.dat", O_RDONLY);
+  while (in >= 0 && read(in, buffer, sizeof buffer) > 0) {
+  }
+  if (in >= 0) close(in);
+  const int out = open("function.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (out >= 0 && write(out, result, sizeof result - 1) < 0) return 1;
+  if (out >= 0) close(out);
+C
+    fi
+    cat <<'C'
+  if (modes) tcsetattr(tty, TCSANOW, &saved);
+  if (tty >= 0) close(tty);
+  return 0;
+}
+C
+  } >"$work/$name.c"
+  $cc -O2 -o "$work/${name}_c" "$work/$name.c"
+}
+
+capture cardlet "$cardlet"
+capture gridlet "$gridlet"
+reference cardlet no
+reference gridlet yes
+printf '#include <stdio.h>\nint main(void) { puts("hello, world"); return 0; }\n' >"$work/hello.c"
+$cc -O2 -o "$work/hello_c" "$work/hello.c"
+
+set -- "$work/runner" "$work/report" "$rounds" \
+  "cardlet=$cardlet:cardlet_c" "gridlet=$gridlet:gridlet_c" \
+  "cardlet_c=$work/cardlet_c:hello_c" "gridlet_c=$work/gridlet_c:hello_c" \
+  "hello_c=$work/hello_c"
+echo "$rounds interleaved rounds, pauses skipped; median time, median ratio to the reference"
+echo "in an 80x25 pseudo-terminal (TERM=xterm-256color):"
+(cd "$work" && env -u COLORTERM -u NO_COLOR TERM=xterm-256color SHELL=/bin/sh LD_PRELOAD="$shim" \
+  script -q -E never -O /dev/null -c "stty rows 25 cols 80; exec $*" </dev/null >/dev/null)
+cat "$work/report"
+pty=$(cat "$work/report")
+echo "with no terminal:"
+(cd "$work" && LD_PRELOAD="$shim" setsid -w "$@" </dev/null >/dev/null 2>&1)
+cat "$work/report"
+none=$(cat "$work/report")
+
+missed=0
+for line in "$(echo "$pty" | grep -E '^ +(cardlet|gridlet) ')" "$(echo "$none" | grep -E '^ +(cardlet|gridlet) ')"; do
+  for ratio in $(echo "$line" | sed -n 's/.* \([0-9.]*\)x .*/\1/p'); do
+    if awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r > g) }'; then missed=1; fi
+  done
+done
+if [ "$missed" = 0 ]; then
+  echo "goal: at most ${goal}x the C reference, both programs, both ways: met"
+else
+  echo "goal: at most ${goal}x the C reference, both programs, both ways: MISSED" >&2
+  exit 1
+fi

@@ -1,0 +1,112 @@
+// The title card's whole run as each kind of terminal receives it, the
+// terminal described by its entry in the machine's terminfo database.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "VYQS.h"
+#include "console.h"
+#include "testing.h"
+#include "golden.h"
+#include "render.h"
+#include "terminfo.h"
+
+namespace {
+
+using console::Screen;
+
+struct CardRun {
+  Screen card;   // during the pause
+  Screen after;  // at the end
+};
+
+CardRun run_card() {
+  CardRun run;
+  console::Detached setup;
+  setup.stdout_sink = [](const std::string&) {};
+  setup.pause = [&](unsigned) { run.card = console::screen(); };
+  console::detach_for_test(setup);
+  vyqs();
+  run.after = console::screen();
+  return run;
+}
+
+// Every byte the terminal gets: both frames, then the reset at exit; empty
+// when the machine has no entry for `term`.
+std::string bytes_for(const std::string& term) {
+  const std::optional<console::Capabilities> caps = console::find_terminal(
+      term, console::terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                   std::getenv("TERMINFO_DIRS")));
+  if (!caps) return {};
+  console::Renderer renderer(console::traits_from_terminfo(caps, console::ColourMode::kAnsi16),
+                             console::make_glyph_table("UTF-8"));
+  const CardRun run = run_card();
+  std::string bytes = renderer.frame(run.card, {});
+  bytes += renderer.frame(run.after, {});
+  bytes += renderer.reset_attributes();
+  return bytes;
+}
+
+// The parameters of every SGR sequence, in order.
+std::vector<int> attribute_params(const std::string& bytes) {
+  std::vector<int> params;
+  const std::regex sgr("\x1b\\[([0-9;]*)m");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), sgr);
+       it != std::sregex_iterator(); ++it) {
+    std::istringstream list((*it)[1].str());
+    for (std::string p; std::getline(list, p, ';');) params.push_back(p.empty() ? 0 : std::stoi(p));
+  }
+  return params;
+}
+
+#define BYTES_OR_SKIP(var, term)                                              \
+  const std::string var = bytes_for(term);                                    \
+  if (var.empty()) GTEST_SKIP() << "no terminfo entry for " term " here"
+
+TEST(CardOnTerminals, Vt100GetsNoColourAttributes) {
+  BYTES_OR_SKIP(bytes, "vt100");
+  for (int p : attribute_params(bytes)) EXPECT_TRUE(p == 0 || p == 5 || p == 25) << p;
+  EXPECT_NE(bytes.find("Vyq's Privacy Servers"), std::string::npos);
+}
+
+TEST(CardOnTerminals, LinuxGetsBrightTextAsBold) {
+  BYTES_OR_SKIP(bytes, "linux");
+  const std::vector<int> params = attribute_params(bytes);
+  for (int p : params) EXPECT_FALSE(p >= 90 && p <= 97) << p;
+  // The card's dark grey line, the first in a bright colour: bold black.
+  EXPECT_NE(bytes.find("\x1b[1;30m"), std::string::npos);
+}
+
+TEST(CardOnTerminals, XtermGetsRunsAsRepeats) {
+  BYTES_OR_SKIP(bytes, "xterm-256color");
+  EXPECT_TRUE(std::regex_search(bytes, std::regex(" \x1b\\[[0-9]+b")));
+  EXPECT_TRUE(std::regex_search(bytes, std::regex("_\x1b\\[19b")));  // the card's rule
+}
+
+TEST(CardOnTerminals, DumbGetsTheCardsTextLinesAndNoEscape) {
+  BYTES_OR_SKIP(bytes, "dumb");
+  EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
+  // The golden picture's text rows down to the last with text, trailing
+  // blanks dropped.
+  std::istringstream golden(golden::read_golden("title_card_pause.txt"));
+  std::string line;
+  while (std::getline(golden, line) && line != "text") {
+  }
+  std::string expected;
+  std::string pending;
+  for (int row = 0; row < console::kRows && std::getline(golden, line); ++row) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    pending += line + "\n";
+    if (!line.empty()) {
+      expected += pending;
+      pending.clear();
+    }
+  }
+  EXPECT_EQ(bytes, expected);
+}
+
+}  // namespace
