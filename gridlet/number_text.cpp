@@ -167,7 +167,7 @@ std::size_t number_text(float v, char* out) {
   const auto kept = static_cast<std::size_t>(std::bit_width(nonzero));
   out[len] = static_cast<char>('0' + digits[0]);
   out[len + 1] = '.';
-  for (int i = 1; i <= kDecimals; ++i) out[len + 1 + i] = static_cast<char>('0' + digits[i]);
+  for (int i = 1; i <= kDecimals; ++i) out[len + 1 + static_cast<std::size_t>(i)] = static_cast<char>('0' + digits[i]);
   len += 1 + kept + (kept != 0 ? 1 : 0);
   return len + write_exponent(d, out + len);
 }
