@@ -22,6 +22,8 @@ namespace gridlet {
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24,
               "cells are IEEE single precision");
 
+struct ExtendedDivisor;
+
 class Extended {
  public:
   // The value is significand × 2^(exponent - 63). A normal value has the
@@ -66,6 +68,7 @@ class Extended {
 
   friend constexpr Extended operator*(Extended a, Extended b);
   friend constexpr Extended operator/(Extended a, Extended b);
+  friend constexpr Extended operator/(Extended a, const ExtendedDivisor& b);
   friend constexpr Extended operator+(Extended a, Extended b);
   friend constexpr bool operator==(Extended a, Extended b) = default;
   friend constexpr bool operator<(Extended a, Extended b) {
@@ -105,9 +108,22 @@ class Extended {
     return {significand_ << shift, exponent_ - shift};
   }
   static constexpr Extended from_ieee(std::uint64_t bits, Format f);
+  template <class Significand>
+  static constexpr Extended quotient(Extended a, std::uint64_t b_significand, std::int32_t b_exponent,
+                                     Significand b);
 
   std::uint64_t significand_ = 0;
   std::int32_t exponent_ = kMinExponent;
+};
+
+// A normal divisor with the reciprocal of its significand, for the
+// divisions by 10 and by powers of ten: the same quotient as the plain
+// division, for two multiplications instead of a division.
+struct ExtendedDivisor {
+  Extended value;
+  wide::Divisor significand;
+  constexpr ExtendedDivisor() : ExtendedDivisor(Extended(1)) {}
+  constexpr explicit ExtendedDivisor(Extended v) : value(v), significand(wide::divisor(v.significand())) {}
 };
 
 constexpr Extended Extended::from_ieee(std::uint64_t bits, Format f) {
@@ -162,23 +178,37 @@ constexpr Extended operator*(Extended a, Extended b) {
   return Extended::rounded((p.high << 1) | (p.low >> 63), p.low << 1, x.exponent + y.exponent);
 }
 
+// a / b for a finite non-zero a and a normal b whose significand divide
+// takes: a quotient of 64 bits exactly, a·2^63 / b when a's significand
+// is not below b's, else a·2^64 / b, and its remainder says where the
+// rest lies: above, at or below a half.
+template <class Significand>
+constexpr Extended Extended::quotient(Extended a, std::uint64_t b_significand, std::int32_t b_exponent,
+                                      Significand b) {
+  const Unpacked x = a.unpacked();
+  const bool x_not_below = x.significand >= b_significand;
+  const wide::Quotient q =
+      x_not_below ? wide::divide(x.significand >> 1, x.significand << 63, b) : wide::divide(x.significand, 0, b);
+  const std::int32_t exponent = x.exponent - b_exponent - (x_not_below ? 0 : 1);
+  const std::uint64_t r = q.remainder;
+  const std::uint64_t rest = r == 0                     ? 0
+                             : r > b_significand - r    ? kTopBit | 1
+                             : r == b_significand - r   ? kTopBit
+                                                        : 1;
+  return rounded(q.quotient, rest, exponent);
+}
+
 constexpr Extended operator/(Extended a, Extended b) {
   if (a.is_infinite() || b.is_zero()) return Extended::infinity();
   if (a.is_zero() || b.is_infinite()) return Extended{};
-  const Extended::Unpacked x = a.unpacked();
   const Extended::Unpacked y = b.unpacked();
-  // A quotient of 64 bits exactly: x·2^63 / y when x >= y, else x·2^64 / y.
-  const bool x_not_below = x.significand >= y.significand;
-  const wide::Quotient q = x_not_below ? wide::divide(x.significand >> 1, x.significand << 63, y.significand)
-                                       : wide::divide(x.significand, 0, y.significand);
-  const std::int32_t exponent = x.exponent - y.exponent - (x_not_below ? 0 : 1);
-  // The remainder says where the rest lies: above, at or below a half.
-  const std::uint64_t r = q.remainder;
-  const std::uint64_t rest = r == 0                        ? 0
-                             : r > y.significand - r       ? Extended::kTopBit | 1
-                             : r == y.significand - r      ? Extended::kTopBit
-                                                           : 1;
-  return Extended::rounded(q.quotient, rest, exponent);
+  return Extended::quotient(a, y.significand, y.exponent, y.significand);
+}
+
+constexpr Extended operator/(Extended a, const ExtendedDivisor& b) {
+  if (a.is_infinite()) return Extended::infinity();
+  if (a.is_zero()) return Extended{};
+  return Extended::quotient(a, b.value.significand(), b.value.exponent(), b.significand);
 }
 
 constexpr Extended operator+(Extended a, Extended b) {
@@ -294,6 +324,13 @@ template <std::size_t N, Extended (*power)(unsigned)>
 constexpr std::array<Extended, N> power_table() {
   std::array<Extended, N> table{};
   for (std::size_t k = 0; k < N; ++k) table[k] = power(static_cast<unsigned>(k));
+  return table;
+}
+
+template <std::size_t N>
+constexpr std::array<ExtendedDivisor, N> divisor_table(const std::array<Extended, N>& powers) {
+  std::array<ExtendedDivisor, N> table{};
+  for (std::size_t k = 0; k < N; ++k) table[k] = ExtendedDivisor(powers[k]);
   return table;
 }
 

@@ -24,10 +24,18 @@ Extended power_of_ten(std::int32_t k) {
   return u < kReadPowers ? kReadPowerTable[u] : read_power_of_ten(u);
 }
 
+constexpr auto kReadDivisors = divisor_table(kReadPowerTable);
+constexpr ExtendedDivisor kTenTo2466Divisor(kTenTo2466);
+
+Extended divided_by_power_of_ten(Extended x, std::int32_t k) {
+  const auto u = static_cast<unsigned>(k);
+  return u < kReadPowers ? x / kReadDivisors[u] : x / read_power_of_ten(u);
+}
+
 // x × 10^e for kSmallestExponent <= e <= kLargestExponent.
 Extended scaled(Extended x, std::int32_t e) {
   if (e > 0) return x * power_of_ten(e);
-  if (e < 0) return x / power_of_ten(-e);
+  if (e < 0) return divided_by_power_of_ten(x, -e);
   return x;
 }
 
@@ -37,7 +45,7 @@ Extended value_of(Extended x, std::int32_t e) {
   if (x == 0) return 0;
   if (e > kLargestExponent) return kInfinity;
   if (e >= kSmallestExponent) return scaled(x, e);
-  x = x / kTenTo2466;
+  x = x / kTenTo2466Divisor;
   e += kPrescaleExponent;
   if (e < kSmallestExponent) return 0;
   return scaled(x, e);

@@ -44,6 +44,9 @@ Extended power_of_ten(std::int32_t k) {
   return u < kTextPowers ? kTextPowerTable[u] : text_power_of_ten(u);
 }
 
+constexpr auto kTextDivisors = divisor_table(kTextPowerTable);
+constexpr ExtendedDivisor kTenDivisor(kTen);
+
 constexpr int kSignificandTop = 63;  // the top bit of an extended significand
 
 // x × 10 for 0 <= x < 1 held as a 64-bit binary fraction: the integer
@@ -137,7 +140,7 @@ std::size_t number_text(float v, char* out) {
   // Estimate the decimal exponent and scale by it: divide by 10^d for
   // d > 0, multiply by 10^-d for d < 0.
   std::int32_t d = binary_exponent(v) * kLog10Of2Numerator / kLog10Of2Denominator;
-  if (d > 0) x = x / power_of_ten(d);
+  if (d > 0) x = x / kTextDivisors[static_cast<std::size_t>(d)];
   if (d < 0) x = x * power_of_ten(-d);
 
   // Correct the estimate, so that 1 <= x < 10.
@@ -146,14 +149,14 @@ std::size_t number_text(float v, char* out) {
     d = d - 1;
   }
   if (x >= kTen) {
-    x = x / kTen;
+    x = x / kTenDivisor;
     d = d + 1;
   }
 
   // Round to four decimals; a carry into a new digit rescales.
   x = x + kHalfLastDecimal;
   if (x >= kTen) {
-    x = x / kTen;
+    x = x / kTenDivisor;
     d = d + 1;
   }
 

@@ -78,4 +78,31 @@ constexpr Quotient divide(std::uint64_t high, std::uint64_t low, std::uint64_t d
 }
 #endif
 
+// The same division for a divisor used many times: with its reciprocal
+// known, two multiplications and small corrections give the exact
+// quotient and remainder (Möller and Granlund, "Improved division by
+// invariant integers", 2011).
+struct Divisor {
+  std::uint64_t d;           // top bit set
+  std::uint64_t reciprocal;  // floor((2^128 - 1) / d) - 2^64
+};
+
+constexpr Divisor divisor(std::uint64_t d) { return {d, divide(~d, ~std::uint64_t{0}, d).quotient}; }
+
+constexpr Quotient divide(std::uint64_t high, std::uint64_t low, Divisor d) {
+  const U128 p = multiply(d.reciprocal, high);
+  std::uint64_t q0 = p.low + low;
+  std::uint64_t q1 = p.high + high + (q0 < low ? 1 : 0) + 1;
+  std::uint64_t r = low - q1 * d.d;
+  if (r > q0) {
+    --q1;
+    r += d.d;
+  }
+  if (r >= d.d) {
+    ++q1;
+    r -= d.d;
+  }
+  return {q1, r};
+}
+
 }  // namespace gridlet::wide

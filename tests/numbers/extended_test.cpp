@@ -113,6 +113,9 @@ TEST(Wide, PortableHelpersAgree) {
     ASSERT_EQ(q.quotient, nq.quotient) << high << " " << low << " " << d;
     ASSERT_EQ(q.remainder, nq.remainder) << high << " " << low << " " << d;
     ASSERT_LT(q.remainder, d);
+    const gridlet::wide::Quotient rq = gridlet::wide::divide(high, low, gridlet::wide::divisor(d));
+    ASSERT_EQ(rq.quotient, q.quotient) << high << " " << low << " " << d;
+    ASSERT_EQ(rq.remainder, q.remainder) << high << " " << low << " " << d;
     const gridlet::wide::U128 back = gridlet::wide::multiply_portable(q.quotient, d);
     const std::uint64_t back_low = back.low + q.remainder;
     EXPECT_EQ(back_low, low);
@@ -122,6 +125,13 @@ TEST(Wide, PortableHelpersAgree) {
   const gridlet::wide::Quotient q = gridlet::wide::divide_portable(kTop - 1, ~std::uint64_t{0}, kTop);
   EXPECT_EQ(q.quotient, ~std::uint64_t{0});
   EXPECT_EQ(q.remainder, kTop - 1);
+  const gridlet::wide::Quotient rq = gridlet::wide::divide(kTop - 1, ~std::uint64_t{0}, gridlet::wide::divisor(kTop));
+  EXPECT_EQ(rq.quotient, ~std::uint64_t{0});
+  EXPECT_EQ(rq.remainder, kTop - 1);
+  const std::uint64_t all = ~std::uint64_t{0};
+  const gridlet::wide::Quotient top = gridlet::wide::divide(all - 1, all, gridlet::wide::divisor(all));
+  EXPECT_EQ(top.quotient, all);
+  EXPECT_EQ(top.remainder, all - 1);
 }
 
 }  // namespace

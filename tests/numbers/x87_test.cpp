@@ -137,6 +137,9 @@ TEST(ExtendedAgainstX87, Operations) {
       products.check(show(a * b), show(native::extended(x * y)), input);
     if (!(a.is_zero() && b.is_zero()) && !(a.is_infinite() && b.is_infinite()))
       quotients.check(show(a / b), show(native::extended(x / y)), input);
+    // The reciprocal division serves normal divisors.
+    if (b.significand() >= Extended::kTopBit && !b.is_infinite() && !a.is_infinite())
+      quotients.check(show(a / gridlet::ExtendedDivisor(b)), show(native::extended(x / y)), input + " (reciprocal)");
     sums.check(show(a + b), show(native::extended(x + y)), input);
     order.check(std::pair{a < b, a == b}, std::pair{x < y, x == y}, input);
   }
