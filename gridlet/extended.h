@@ -157,14 +157,14 @@ constexpr Extended Extended::rounded(std::uint64_t significand, std::uint64_t re
     significand >>= s;
     exponent = kMinExponent;
   }
-  const bool up = rest > kTopBit || (rest == kTopBit && (significand & 1) != 0);
-  if (!up) return from_parts(significand, exponent);
-  if (significand == ~std::uint64_t{0}) {
-    if (exponent == kMaxExponent) return infinity();
-    return from_parts(kTopBit, exponent + 1);
-  }
+  // Rounding up is as likely as not: add it rather than branch on it.
+  const std::uint64_t up = rest > kTopBit || (rest == kTopBit && (significand & 1) != 0) ? 1 : 0;
+  const std::uint64_t sum = significand + up;
   // A subnormal rounded up to 2^63 is the smallest normal, already in form.
-  return from_parts(significand + 1, exponent);
+  if (sum != 0) return from_parts(sum, exponent);
+  // All ones rounded up: the next power of two.
+  if (exponent == kMaxExponent) return infinity();
+  return from_parts(kTopBit, exponent + 1);
 }
 
 constexpr Extended operator*(Extended a, Extended b) {
@@ -191,10 +191,9 @@ constexpr Extended Extended::quotient(Extended a, std::uint64_t b_significand, s
       x_not_below ? wide::divide(x.significand >> 1, x.significand << 63, b) : wide::divide(x.significand, 0, b);
   const std::int32_t exponent = x.exponent - b_exponent - (x_not_below ? 0 : 1);
   const std::uint64_t r = q.remainder;
-  const std::uint64_t rest = r == 0                     ? 0
-                             : r > b_significand - r    ? kTopBit | 1
-                             : r == b_significand - r   ? kTopBit
-                                                        : 1;
+  const bool half = r == b_significand - r;
+  const bool at_least_half = r >= b_significand - r;
+  const std::uint64_t rest = (at_least_half ? kTopBit : 0) | (r != 0 && !half ? 1 : 0);
   return rounded(q.quotient, rest, exponent);
 }
 
@@ -258,7 +257,7 @@ constexpr float Extended::to_float() const {
   const std::uint64_t half = std::uint64_t{1} << (s - 1);
   const std::uint64_t rest = u.significand & ((half << 1) - 1);
   std::uint64_t m = u.significand >> s;
-  if (rest > half || (rest == half && (m & 1) != 0)) ++m;
+  m += rest > half || (rest == half && (m & 1) != 0) ? 1 : 0;
   // A normal m carries the implicit bit 2^23 into the biased exponent,
   // and a rounding carry to 2^24 moves it on by one: the bits add up.
   const std::int32_t biased_less_one = u.exponent < kFloatMinExponent ? 0 : u.exponent - kFloatMinExponent;

@@ -94,10 +94,10 @@ constexpr Quotient divide(std::uint64_t high, std::uint64_t low, Divisor d) {
   std::uint64_t q0 = p.low + low;
   std::uint64_t q1 = p.high + high + (q0 < low ? 1 : 0) + 1;
   std::uint64_t r = low - q1 * d.d;
-  if (r > q0) {
-    --q1;
-    r += d.d;
-  }
+  // As likely as not: corrected with a mask rather than a branch.
+  const std::uint64_t over = r > q0 ? ~std::uint64_t{0} : 0;
+  q1 += over;
+  r += d.d & over;
   if (r >= d.d) {
     ++q1;
     r -= d.d;
