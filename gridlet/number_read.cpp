@@ -53,6 +53,18 @@ Extended value_of(Extended x, std::int32_t e) {
 
 }  // namespace
 
+bool Mantissa::accumulate_extended(int digit) {
+  if (x.is_zero() && !full) x = leading;
+  if (full) return false;
+  const Extended next = x * 10 + digit;
+  if (next > kExtendedMax) {
+    full = true;
+    return false;
+  }
+  x = next;
+  return true;
+}
+
 float single_value(Extended x, std::int32_t e, bool negative) {
   const Extended magnitude = value_of(x, e);
   // Everything above the largest float, however far, is stored as the

@@ -57,22 +57,15 @@ struct Mantissa {
 
   // Returns false, leaving the value alone, when the digit would overflow it.
   bool accumulate(int digit) {
-    if (x.is_zero() && !full) {
-      if (leading <= kLeadingLimit) {
-        leading = leading * 10 + static_cast<std::uint64_t>(digit);
-        return true;
-      }
-      x = leading;
+    if (x.is_zero() && leading <= kLeadingLimit && !full) {
+      leading = leading * 10 + static_cast<std::uint64_t>(digit);
+      return true;
     }
-    if (full) return false;
-    const Extended next = x * 10 + digit;
-    if (next > kExtendedMax) {
-      full = true;
-      return false;
-    }
-    x = next;
-    return true;
+    return accumulate_extended(digit);
   }
+  // The same once the digits outgrow leading: x * 10 + digit in extended
+  // arithmetic.
+  bool accumulate_extended(int digit);
   void integer_digit(int digit) {
     if (!accumulate(digit)) e = raised(e);
   }
