@@ -39,7 +39,8 @@ class Extended {
   constexpr Extended() = default;
 
   // Exact: every integer below 2^64 has an extended value.
-  constexpr Extended(std::uint64_t n)  // NOLINT: numbers read as numbers
+  // Implicit, so that 10 and a digit take part in the arithmetic as written.
+  constexpr Extended(std::uint64_t n)
       : Extended(n == 0 ? Extended{} : normalised(n, 63)) {}
   constexpr Extended(int n) : Extended(static_cast<std::uint64_t>(n)) {}  // n >= 0
 
