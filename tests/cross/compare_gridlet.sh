@@ -31,7 +31,7 @@ for t in x86_64 "$@"; do
       run "$dir" "$native"
     else
       qemu=qemu-${t%%-*}
-      [[ $qemu == qemu-i686 ]] && qemu=qemu-i386
+      [[ $qemu == qemu-i686 ]] && qemu="qemu-i386"
       run "$dir" "$qemu" -L "/usr/$t" "$out/$t/build/gridlet/gridlet"
     fi
   done
