@@ -1,29 +1,285 @@
 // The number conversions compute in the 80-bit extended format: a 64-bit
 // significand and a 15-bit exponent, every operation rounded to nearest,
-// ties to even. On x86-64 that format is long double; refuse to build
-// anywhere it is not, since every digit read or written depends on it.
+// ties to even, with subnormals below the normal range. The arithmetic is
+// done here in integers, so every CPU gives the same digits.
+//
+// Every value the conversions work on is non-negative (they apply the
+// sign at the end), so the type holds magnitudes only: 0, subnormals,
+// normals and infinity. NaN never arises and is not represented.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <utility>
+
+#include "wide.h"
 
 namespace gridlet {
 
-using extended = long double;
-
-static_assert(std::numeric_limits<extended>::is_iec559, "extended must be an IEEE format");
-static_assert(std::numeric_limits<extended>::digits == 64, "extended needs a 64-bit significand");
-static_assert(std::numeric_limits<extended>::max_exponent == 16384,
-              "extended needs the 15-bit exponent range");
-static_assert(std::numeric_limits<extended>::min_exponent == -16381,
-              "extended needs the 15-bit exponent range");
-static_assert(std::numeric_limits<extended>::has_denorm == std::denorm_present,
-              "extended results below the normal range must become subnormal");
-static_assert(std::numeric_limits<extended>::round_style == std::round_to_nearest,
-              "extended arithmetic must round to nearest");
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24,
               "cells are IEEE single precision");
+
+struct ExtendedDivisor;
+
+class Extended {
+ public:
+  // The value is significand × 2^(exponent - 63). A normal value has the
+  // top bit of its significand set; a subnormal one has the smallest
+  // exponent and that bit clear; 0 has a zero significand and the
+  // smallest exponent, so that comparing (exponent, significand) orders
+  // the values.
+  static constexpr std::int32_t kMinExponent = -16382;
+  static constexpr std::int32_t kMaxExponent = 16383;
+  static constexpr std::int32_t kInfinityExponent = kMaxExponent + 1;
+  static constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+
+  constexpr Extended() = default;
+
+  // Exact: every integer below 2^64 has an extended value.
+  // Implicit, so that 10 and a digit take part in the arithmetic as written.
+  constexpr Extended(std::uint64_t n)
+      : Extended(n == 0 ? Extended{} : normalised(n, 63)) {}
+  constexpr Extended(int n) : Extended(static_cast<std::uint64_t>(n)) {}  // n >= 0
+
+  // |v|, exactly. A float NaN is not a value the conversions meet.
+  static constexpr Extended from_float(float v) { return from_ieee(std::bit_cast<std::uint32_t>(v), kFloat); }
+  static constexpr Extended from_double(double v) { return from_ieee(std::bit_cast<std::uint64_t>(v), kDouble); }
+
+  // A value from its fields, which must already be in the form above.
+  static constexpr Extended from_parts(std::uint64_t significand, std::int32_t exponent) {
+    Extended x;
+    x.significand_ = significand;
+    x.exponent_ = exponent;
+    return x;
+  }
+  static constexpr Extended infinity() { return from_parts(kTopBit, kInfinityExponent); }
+  static constexpr Extended max() { return from_parts(~std::uint64_t{0}, kMaxExponent); }
+
+  constexpr std::uint64_t significand() const { return significand_; }
+  constexpr std::int32_t exponent() const { return exponent_; }
+  constexpr bool is_zero() const { return significand_ == 0; }
+  constexpr bool is_infinite() const { return exponent_ == kInfinityExponent; }
+
+  // Rounded to single precision, ties to even, with float subnormals;
+  // beyond the float range it is infinity.
+  constexpr float to_float() const;
+
+  friend constexpr Extended operator*(Extended a, Extended b);
+  friend constexpr Extended operator/(Extended a, Extended b);
+  friend constexpr Extended operator/(Extended a, const ExtendedDivisor& b);
+  friend constexpr Extended operator+(Extended a, Extended b);
+  friend constexpr bool operator==(Extended a, Extended b) = default;
+  friend constexpr bool operator<(Extended a, Extended b) {
+    return a.exponent_ != b.exponent_ ? a.exponent_ < b.exponent_ : a.significand_ < b.significand_;
+  }
+  friend constexpr bool operator>(Extended a, Extended b) { return b < a; }
+  friend constexpr bool operator<=(Extended a, Extended b) { return !(b < a); }
+  friend constexpr bool operator>=(Extended a, Extended b) { return !(a < b); }
+
+  // The exact value significand × 2^(exponent - 63), significand with its
+  // top bit set, rounded into the format: the exponent may lie outside
+  // the range and the bits below the significand are in rest, its top bit
+  // worth half a unit, any other bit set meaning "more than nothing".
+  static constexpr Extended rounded(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent);
+
+ private:
+  struct Format {
+    int fraction_bits;
+    int exponent_bits;
+  };
+  static constexpr Format kFloat{23, 8};
+  static constexpr Format kDouble{52, 11};
+
+  // An exact normal value from any non-zero significand.
+  static constexpr Extended normalised(std::uint64_t significand, std::int32_t exponent) {
+    const int shift = std::countl_zero(significand);
+    return from_parts(significand << shift, exponent - shift);
+  }
+  // A non-zero finite value as a normalised significand and an exponent
+  // that may lie below the range (subnormals).
+  struct Unpacked {
+    std::uint64_t significand;
+    std::int32_t exponent;
+  };
+  constexpr Unpacked unpacked() const {
+    const int shift = std::countl_zero(significand_);
+    return {significand_ << shift, exponent_ - shift};
+  }
+  static constexpr Extended from_ieee(std::uint64_t bits, Format f);
+  template <class Significand>
+  static constexpr Extended quotient(Extended a, std::uint64_t b_significand, std::int32_t b_exponent,
+                                     Significand b);
+
+  std::uint64_t significand_ = 0;
+  std::int32_t exponent_ = kMinExponent;
+};
+
+// A normal divisor with the reciprocal of its significand, for the
+// divisions by 10 and by powers of ten: the same quotient as the plain
+// division, for two multiplications instead of a division.
+struct ExtendedDivisor {
+  Extended value;
+  wide::Divisor significand;
+  constexpr ExtendedDivisor() : ExtendedDivisor(Extended(1)) {}
+  constexpr explicit ExtendedDivisor(Extended v) : value(v), significand(wide::divisor(v.significand())) {}
+};
+
+constexpr Extended Extended::from_ieee(std::uint64_t bits, Format f) {
+  const std::uint64_t fraction_mask = (std::uint64_t{1} << f.fraction_bits) - 1;
+  const std::uint64_t exponent_mask = (std::uint64_t{1} << f.exponent_bits) - 1;
+  const std::int32_t bias = static_cast<std::int32_t>(exponent_mask >> 1);
+  const std::uint64_t fraction = bits & fraction_mask;
+  const auto biased = static_cast<std::int32_t>((bits >> f.fraction_bits) & exponent_mask);
+  if (biased == static_cast<std::int32_t>(exponent_mask)) return infinity();
+  if (biased == 0) return fraction == 0 ? Extended{} : normalised(fraction, 1 - bias - f.fraction_bits + 63);
+  return from_parts((fraction | (fraction_mask + 1)) << (63 - f.fraction_bits), biased - bias);
+}
+
+constexpr Extended Extended::rounded(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
+  if (exponent > kMaxExponent) return infinity();
+  if (exponent < kMinExponent) {
+    // Below the normal range the unit of the last place stays 2^-16445:
+    // shift the bits down into rest, keeping every one dropped from rest
+    // as a bit of "more than nothing".
+    const std::int64_t shift = std::int64_t{kMinExponent} - exponent;
+    const bool dropped = rest != 0;
+    if (shift >= 64) {
+      // Only a value from half the smallest subnormal up can round up, and
+      // from exactly half only to an odd result: it rounds to 0, ties to
+      // even. Above half is the top bit with anything more.
+      const bool above_half = shift == 64 && (dropped || (significand << 1) != 0);
+      return above_half ? from_parts(1, kMinExponent) : Extended{};
+    }
+    const auto s = static_cast<int>(shift);
+    rest = (significand << (64 - s)) | (rest >> s) | (((rest << (64 - s)) != 0) ? 1 : 0);
+    significand >>= s;
+    exponent = kMinExponent;
+  }
+  // Rounding up is as likely as not: add it rather than branch on it.
+  const std::uint64_t up = rest > kTopBit || (rest == kTopBit && (significand & 1) != 0) ? 1 : 0;
+  const std::uint64_t sum = significand + up;
+  // A subnormal rounded up to 2^63 is the smallest normal, already in form.
+  if (sum != 0) return from_parts(sum, exponent);
+  // All ones rounded up: the next power of two.
+  if (exponent == kMaxExponent) return infinity();
+  return from_parts(kTopBit, exponent + 1);
+}
+
+constexpr Extended operator*(Extended a, Extended b) {
+  if (a.is_infinite() || b.is_infinite()) return Extended::infinity();
+  if (a.is_zero() || b.is_zero()) return Extended{};
+  const Extended::Unpacked x = a.unpacked();
+  const Extended::Unpacked y = b.unpacked();
+  const wide::U128 p = wide::multiply(x.significand, y.significand);
+  // Both factors lie in [2^63, 2^64): the product in [2^126, 2^128).
+  if ((p.high & Extended::kTopBit) != 0) return Extended::rounded(p.high, p.low, x.exponent + y.exponent + 1);
+  return Extended::rounded((p.high << 1) | (p.low >> 63), p.low << 1, x.exponent + y.exponent);
+}
+
+// a / b for a finite non-zero a and a normal b whose significand divide
+// takes: a quotient of 64 bits exactly, a·2^63 / b when a's significand
+// is not below b's, else a·2^64 / b, and its remainder says where the
+// rest lies: above, at or below a half.
+template <class Significand>
+constexpr Extended Extended::quotient(Extended a, std::uint64_t b_significand, std::int32_t b_exponent,
+                                      Significand b) {
+  const Unpacked x = a.unpacked();
+  const bool x_not_below = x.significand >= b_significand;
+  const wide::Quotient q =
+      x_not_below ? wide::divide(x.significand >> 1, x.significand << 63, b) : wide::divide(x.significand, 0, b);
+  const std::int32_t exponent = x.exponent - b_exponent - (x_not_below ? 0 : 1);
+  const std::uint64_t r = q.remainder;
+  const bool half = r == b_significand - r;
+  const bool at_least_half = r >= b_significand - r;
+  const std::uint64_t rest = (at_least_half ? kTopBit : 0) | (r != 0 && !half ? 1 : 0);
+  return rounded(q.quotient, rest, exponent);
+}
+
+constexpr Extended operator/(Extended a, Extended b) {
+  if (a.is_infinite() || b.is_zero()) return Extended::infinity();
+  if (a.is_zero() || b.is_infinite()) return Extended{};
+  const Extended::Unpacked y = b.unpacked();
+  return Extended::quotient(a, y.significand, y.exponent, y.significand);
+}
+
+constexpr Extended operator/(Extended a, const ExtendedDivisor& b) {
+  if (a.is_infinite()) return Extended::infinity();
+  if (a.is_zero()) return Extended{};
+  return Extended::quotient(a, b.value.significand(), b.value.exponent(), b.significand);
+}
+
+constexpr Extended operator+(Extended a, Extended b) {
+  if (a.is_infinite() || b.is_infinite()) return Extended::infinity();
+  if (a.is_zero()) return b;
+  if (b.is_zero()) return a;
+  Extended::Unpacked x = a.unpacked();
+  Extended::Unpacked y = b.unpacked();
+  if (x.exponent < y.exponent) std::swap(x, y);
+  // y's significand aligned below x's as 128 bits; what falls off the end
+  // is kept as a bit of "more than nothing".
+  const std::int64_t shift = std::int64_t{x.exponent} - y.exponent;
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  if (shift == 0) {
+    high = y.significand;
+  } else if (shift < 64) {
+    high = y.significand >> shift;
+    low = y.significand << (64 - shift);
+  } else if (shift < 128) {
+    const auto s = static_cast<int>(shift - 64);
+    low = (y.significand >> s) | (s != 0 && (y.significand << (64 - s)) != 0 ? 1 : 0);
+  } else {
+    low = 1;
+  }
+  const std::uint64_t sum = x.significand + high;
+  if (sum >= x.significand) return Extended::rounded(sum, low, x.exponent);
+  // A carry out: one more bit at the top, the lowest one joins the rest.
+  return Extended::rounded((sum >> 1) | Extended::kTopBit, (sum << 63) | (low >> 1) | (low & 1),
+                           x.exponent + 1);
+}
+
+constexpr float Extended::to_float() const {
+  constexpr std::int32_t kFloatMinExponent = -126;
+  constexpr std::int32_t kFloatMaxExponent = 127;
+  constexpr int kDroppedBits = 63 - 23;
+  if (is_infinite()) return std::numeric_limits<float>::infinity();
+  if (is_zero()) return 0.0f;
+  const Unpacked u = unpacked();
+  if (u.exponent > kFloatMaxExponent) return std::numeric_limits<float>::infinity();
+  // Below the normal float range the last place stays 2^-149.
+  const std::int64_t shift =
+      kDroppedBits + (u.exponent < kFloatMinExponent ? std::int64_t{kFloatMinExponent} - u.exponent : 0);
+  if (shift > 64) return 0.0f;  // below half the smallest subnormal
+  if (shift == 64) return std::bit_cast<float>(static_cast<std::uint32_t>((u.significand << 1) != 0 ? 1 : 0));
+  const auto s = static_cast<int>(shift);
+  const std::uint64_t half = std::uint64_t{1} << (s - 1);
+  const std::uint64_t rest = u.significand & ((half << 1) - 1);
+  std::uint64_t m = u.significand >> s;
+  m += rest > half || (rest == half && (m & 1) != 0) ? 1 : 0;
+  // A normal m carries the implicit bit 2^23 into the biased exponent,
+  // and a rounding carry to 2^24 moves it on by one: the bits add up.
+  const std::int32_t biased_less_one = u.exponent < kFloatMinExponent ? 0 : u.exponent - kFloatMinExponent;
+  const std::uint64_t bits = (static_cast<std::uint64_t>(biased_less_one) << 23) + m;
+  if (bits >= 0x7F800000u) return std::numeric_limits<float>::infinity();
+  return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+}
+
+// The integer part of x, and x less it (exact): for 0 <= x < 2^63.
+constexpr std::uint64_t integer_part(Extended x) {
+  const std::int32_t e = x.exponent();
+  if (e < 0) return 0;
+  return x.significand() >> (63 - e);
+}
+constexpr Extended fraction_part(Extended x) {
+  const std::int32_t e = x.exponent();
+  if (e < 0) return x;
+  const std::uint64_t fraction = x.significand() << (e + 1) >> (e + 1);
+  return fraction == 0 ? Extended{} : Extended::rounded(fraction << std::countl_zero(fraction), 0,
+                                                        e - std::countl_zero(fraction));
+}
 
 // Powers of ten are built by square-and-multiply, and the two conversions
 // build them in two different orders of steps; each keeps its own, since a
@@ -34,9 +290,9 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float
 // Number read: for each bit of k from the lowest, multiply the result by
 // the base when the bit is set; square the base while a higher set bit
 // remains.
-constexpr extended read_power_of_ten(unsigned k) {
-  extended result = 1;
-  extended base = 10;
+constexpr Extended read_power_of_ten(unsigned k) {
+  Extended result = 1;
+  Extended base = 10;
   while (true) {
     if ((k & 1u) != 0) result = result * base;
     k >>= 1;
@@ -49,9 +305,9 @@ constexpr extended read_power_of_ten(unsigned k) {
 // Number text: while the count is not 0, an even count squares the base
 // and halves the count, an odd one multiplies the result by the base and
 // lowers the count by one.
-constexpr extended text_power_of_ten(unsigned k) {
-  extended result = 1;
-  extended base = 10;
+constexpr Extended text_power_of_ten(unsigned k) {
+  Extended result = 1;
+  Extended base = 10;
   while (k != 0) {
     if (k % 2 == 0) {
       base = base * base;
@@ -64,10 +320,17 @@ constexpr extended text_power_of_ten(unsigned k) {
   return result;
 }
 
-template <std::size_t N, extended (*power)(unsigned)>
-constexpr std::array<extended, N> power_table() {
-  std::array<extended, N> table{};
+template <std::size_t N, Extended (*power)(unsigned)>
+constexpr std::array<Extended, N> power_table() {
+  std::array<Extended, N> table{};
   for (std::size_t k = 0; k < N; ++k) table[k] = power(static_cast<unsigned>(k));
+  return table;
+}
+
+template <std::size_t N>
+constexpr std::array<ExtendedDivisor, N> divisor_table(const std::array<Extended, N>& powers) {
+  std::array<ExtendedDivisor, N> table{};
+  for (std::size_t k = 0; k < N; ++k) table[k] = ExtendedDivisor(powers[k]);
   return table;
 }
 

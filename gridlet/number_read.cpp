@@ -1,7 +1,5 @@
 #include "number_read.h"
 
-#include <cfloat>
-#include <cmath>
 #include <limits>
 
 namespace gridlet {
@@ -16,27 +14,38 @@ constexpr std::int32_t kLargestExponent = 4932;
 constexpr std::int32_t kSmallestExponent = -4931;
 constexpr std::int32_t kPrescaleExponent = 2466;
 
-constexpr extended kInfinity = std::numeric_limits<extended>::infinity();
+constexpr Extended kInfinity = Extended::infinity();
 
-extended power_of_ten(std::int32_t k) {
+// The largest float, exactly.
+constexpr Extended kFloatMax = Extended::from_float(std::numeric_limits<float>::max());
+
+Extended power_of_ten(std::int32_t k) {
   const auto u = static_cast<unsigned>(k);
   return u < kReadPowers ? kReadPowerTable[u] : read_power_of_ten(u);
 }
 
+constexpr auto kReadDivisors = divisor_table(kReadPowerTable);
+constexpr ExtendedDivisor kTenTo2466Divisor(kTenTo2466);
+
+Extended divided_by_power_of_ten(Extended x, std::int32_t k) {
+  const auto u = static_cast<unsigned>(k);
+  return u < kReadPowers ? x / kReadDivisors[u] : x / read_power_of_ten(u);
+}
+
 // x × 10^e for kSmallestExponent <= e <= kLargestExponent.
-extended scaled(extended x, std::int32_t e) {
+Extended scaled(Extended x, std::int32_t e) {
   if (e > 0) return x * power_of_ten(e);
-  if (e < 0) return x / power_of_ten(-e);
+  if (e < 0) return divided_by_power_of_ten(x, -e);
   return x;
 }
 
-extended value_of(extended x, std::int32_t e) {
+Extended value_of(Extended x, std::int32_t e) {
   // A zero mantissa is 0 whatever the exponent: only a non-zero one can
   // overflow.
   if (x == 0) return 0;
   if (e > kLargestExponent) return kInfinity;
   if (e >= kSmallestExponent) return scaled(x, e);
-  x = x / kTenTo2466;
+  x = x / kTenTo2466Divisor;
   e += kPrescaleExponent;
   if (e < kSmallestExponent) return 0;
   return scaled(x, e);
@@ -44,13 +53,24 @@ extended value_of(extended x, std::int32_t e) {
 
 }  // namespace
 
-float single_value(extended x, std::int32_t e, bool negative) {
-  extended value = value_of(x, e);
-  if (negative) value = -value;
+bool Mantissa::accumulate_extended(int digit) {
+  if (x.is_zero() && !full) x = leading;
+  if (full) return false;
+  const Extended next = x * 10 + digit;
+  if (next > kExtendedMax) {
+    full = true;
+    return false;
+  }
+  x = next;
+  return true;
+}
+
+float single_value(Extended x, std::int32_t e, bool negative) {
+  const Extended magnitude = value_of(x, e);
   // Everything above the largest float, however far, is stored as the
   // largest float; the comparison also keeps the conversion in range.
-  if (std::fabs(value) > FLT_MAX) return negative ? -FLT_MAX : FLT_MAX;
-  return static_cast<float>(value);
+  const float single = magnitude > kFloatMax ? std::numeric_limits<float>::max() : magnitude.to_float();
+  return negative ? -single : single;
 }
 
 }  // namespace number_read_detail

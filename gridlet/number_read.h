@@ -26,7 +26,7 @@ constexpr std::int32_t kExponentClamp = 493200;
 
 // Brings a decimal exponent below -4931 up by 2466: the extended value
 // nearest 10^2466.
-constexpr extended kTenTo2466 = 0xE.AB388127BCCAFF7p+8188L;
+inline constexpr Extended kTenTo2466 = Extended::from_parts(0xEAB388127BCCAFF7u, 8191);
 
 // The decimal exponent of the mantissa stops moving at this bound, so that
 // no number of digits can overflow it. Past the bound the value is 0 or
@@ -37,25 +37,35 @@ constexpr std::int32_t kMantissaExponentLimit = std::int32_t{1} << 30;
 constexpr std::int32_t raised(std::int32_t e) { return e < kMantissaExponentLimit ? e + 1 : e; }
 constexpr std::int32_t lowered(std::int32_t e) { return e > -kMantissaExponentLimit ? e - 1 : e; }
 
+// While x * 10 + digit stays below 2^64 it is an integer the extended
+// significand holds exactly, so the digits are gathered in a plain integer
+// up to then: the same value the extended steps give, without their cost.
+constexpr std::uint64_t kLeadingLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
+
 // x × 10^e with the exponent part still to come.
 struct Mantissa {
-  extended x = 0;
+  // The digits' value once they outgrow leading; 0 until then.
+  Extended x = 0;
   std::int32_t e = 0;
   // Set once another digit would overflow the extended range; from then
   // on digits leave x alone.
   bool full = false;
+  // The digits' value while it stays at most kLeadingLimit.
+  std::uint64_t leading = 0;
 
-  // Returns false, leaving x alone, when the digit would overflow x.
+  Extended value() const { return x.is_zero() ? Extended(leading) : x; }
+
+  // Returns false, leaving the value alone, when the digit would overflow it.
   bool accumulate(int digit) {
-    if (full) return false;
-    const extended next = x * 10 + digit;
-    if (next > kExtendedMax) {
-      full = true;
-      return false;
+    if (x.is_zero() && leading <= kLeadingLimit && !full) {
+      leading = leading * 10 + static_cast<std::uint64_t>(digit);
+      return true;
     }
-    x = next;
-    return true;
+    return accumulate_extended(digit);
   }
+  // The same once the digits outgrow leading: x * 10 + digit in extended
+  // arithmetic.
+  bool accumulate_extended(int digit);
   void integer_digit(int digit) {
     if (!accumulate(digit)) e = raised(e);
   }
@@ -66,13 +76,13 @@ struct Mantissa {
     e = negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
   }
 
-  static constexpr extended kExtendedMax = std::numeric_limits<extended>::max();
+  static constexpr Extended kExtendedMax = Extended::max();
 };
 
 // x × 10^e in extended arithmetic, negated when negative, stored as a
 // single-precision value (the largest finite one, signed, when beyond the
 // single range).
-float single_value(extended x, std::int32_t e, bool negative);
+float single_value(Extended x, std::int32_t e, bool negative);
 
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -141,7 +151,7 @@ ReadStatus read_number(Source& in, float& cell) {
     mantissa.apply_exponent(negative_exponent, magnitude);
   }
 
-  cell = single_value(mantissa.x, mantissa.e, negative);
+  cell = single_value(mantissa.value(), mantissa.e, negative);
   return ReadStatus::stored;
 }
 

@@ -1,18 +1,10 @@
 #include "number_text.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "extended.h"
-
-// The steps run without a branch wherever the outcome depends on the
-// value: a branch that goes either way at random costs more than the
-// arithmetic. Where a step applies only sometimes, it multiplies or
-// divides by 1 otherwise, which is exact, so every value passes through
-// the same rounded operations as the plain step by step form.
 
 namespace gridlet {
 
@@ -31,12 +23,9 @@ constexpr std::int32_t kLog10Of2Denominator = 8192;
 
 constexpr int kDecimals = 4;
 // Half a unit of the last decimal, as the double nearest 0.00005.
-constexpr extended kHalfLastDecimal = 0.00005;
-
-// Indexed by whether a step applies: 10 when it does, the exact 1 when
-// not. Held as float, exact, since an x87 load of a float is far quicker
-// than one of an extended value.
-constexpr float kTenIf[2] = {1, 10};
+constexpr Extended kHalfLastDecimal = Extended::from_double(0.00005);
+constexpr Extended kOne = 1;
+constexpr Extended kTen = 10;
 
 constexpr std::uint32_t kTwoDigits = 100;
 
@@ -50,29 +39,15 @@ int binary_exponent(float v) {
 }
 
 // 10^k, k >= 0, as the number text builds it.
-extended power_of_ten(std::int32_t k) {
+Extended power_of_ten(std::int32_t k) {
   const auto u = static_cast<unsigned>(k);
   return u < kTextPowers ? kTextPowerTable[u] : text_power_of_ten(u);
 }
 
-__extension__ using uint128 = unsigned __int128;
+constexpr auto kTextDivisors = divisor_table(kTextPowerTable);
+constexpr ExtendedDivisor kTenDivisor(kTen);
 
-constexpr int kSignificandTop = 63;       // the explicit integer bit of an extended significand
-
-// x as significand × 2^(exponent - 63), the significand's top bit set,
-// for 1 <= x < 10. The exponent comes from comparisons rather than from
-// memory: reading it back right after the 10-byte store of x would wait
-// for the store to finish.
-struct Parts {
-  std::uint64_t significand;
-  int exponent;
-};
-
-Parts parts_of(extended x) {
-  std::uint64_t significand = 0;
-  std::memcpy(&significand, &x, sizeof significand);
-  return {significand, static_cast<int>(x >= 2) + static_cast<int>(x >= 4) + static_cast<int>(x >= 8)};
-}
+constexpr int kSignificandTop = 63;  // the top bit of an extended significand
 
 // x × 10 for 0 <= x < 1 held as a 64-bit binary fraction: the integer
 // part goes to digit, the new fraction is returned. When round is set, the
@@ -81,9 +56,9 @@ Parts parts_of(extended x) {
 // room for 64 - n fraction bits.
 template <bool round>
 std::uint64_t times_ten(std::uint64_t fraction, int& digit) {
-  const uint128 product = uint128{fraction} * 10;
-  auto high = static_cast<std::uint64_t>(product >> 64);
-  auto low = static_cast<std::uint64_t>(product);
+  const wide::U128 product = wide::multiply(fraction, 10);
+  std::uint64_t high = product.high;
+  std::uint64_t low = product.low;
   if constexpr (round) {
     std::uint64_t dropped = high | (high >> 1);  // 2^n - 1 for the n bits of high <= 9
     dropped |= dropped >> 2;
@@ -91,8 +66,8 @@ std::uint64_t times_ten(std::uint64_t fraction, int& digit) {
     // Half a unit less one, plus one when the kept part is odd: the
     // dropped bits carry above a half, and at a half only from odd.
     const std::uint64_t bias = (((dropped + 1) >> 1) - 1 + odd) & dropped;
-    std::uint64_t sum = 0;
-    high += __builtin_add_overflow(low, bias, &sum) ? 1 : 0;
+    const std::uint64_t sum = low + bias;
+    high += sum < low ? 1 : 0;
     low = sum & ~dropped;
   }
   digit = static_cast<int>(high);
@@ -104,17 +79,18 @@ std::uint64_t times_ten(std::uint64_t fraction, int& digit) {
 // fraction of x as a 64-bit integer: x - digit is exact, so the
 // subtraction only drops the integer part, and each product by 10 is
 // rounded exactly as the extended multiplication rounds it, which gives
-// the same digits without the x87 conversions to integer.
+// the same digits with one 64-bit product each.
 //
 // Only the first two products can need rounding. The first fraction has
 // as many bits as x had below its point, at most 63, so its lowest bit
 // set is 2^-63 or above; each product by 10 moves that bit up by one. A
 // product with an integer part of n <= 4 bits keeps 64 - n fraction bits,
 // so from the third product on nothing is lost.
-void digits_of(extended x, int* digits) {
-  const Parts p = parts_of(x);
-  digits[0] = static_cast<int>(p.significand >> (kSignificandTop - p.exponent));
-  std::uint64_t fraction = p.significand << (p.exponent + 1);
+void digits_of(Extended x, int* digits) {
+  const std::uint64_t significand = x.significand();
+  const std::int32_t exponent = x.exponent();  // 0 to 3
+  digits[0] = static_cast<int>(significand >> (kSignificandTop - exponent));
+  std::uint64_t fraction = significand << (exponent + 1);
   fraction = times_ten<true>(fraction, digits[1]);
   fraction = times_ten<true>(fraction, digits[2]);
   fraction = times_ten<false>(fraction, digits[3]);
@@ -154,32 +130,33 @@ std::size_t number_text(float v, char* out) {
   if (std::isnan(v)) return write_text("nan", out);
   if (std::isinf(v)) return write_text(v < 0 ? "-inf" : "inf", out);
 
-  extended x = v;
-  if (x == 0) return write_text("0e+00", out);
+  Extended x = Extended::from_float(v);
+  if (x.is_zero()) return write_text("0e+00", out);
 
   // The sign; the digits overwrite it when there is none.
   out[0] = '-';
   std::size_t len = std::signbit(v) ? 1 : 0;
-  x = std::fabs(x);
 
   // Estimate the decimal exponent and scale by it: divide by 10^d for
   // d > 0, multiply by 10^-d for d < 0.
   std::int32_t d = binary_exponent(v) * kLog10Of2Numerator / kLog10Of2Denominator;
-  x = x / power_of_ten(std::max(d, 0)) * power_of_ten(std::max(-d, 0));
+  if (d > 0) x = x / kTextDivisors[static_cast<std::size_t>(d)];
+  if (d < 0) x = x * power_of_ten(-d);
 
   // Correct the estimate, so that 1 <= x < 10.
-  const bool below_one = x < 1;
-  x = x * kTenIf[below_one];
-  d -= below_one;
-  if (x >= 10) {
-    x = x / 10;
+  if (x < kOne) {
+    x = x * kTen;
+    d = d - 1;
+  }
+  if (x >= kTen) {
+    x = x / kTenDivisor;
     d = d + 1;
   }
 
   // Round to four decimals; a carry into a new digit rescales.
   x = x + kHalfLastDecimal;
-  if (x >= 10) {
-    x = x / 10;
+  if (x >= kTen) {
+    x = x / kTenDivisor;
     d = d + 1;
   }
 
@@ -193,7 +170,7 @@ std::size_t number_text(float v, char* out) {
   const auto kept = static_cast<std::size_t>(std::bit_width(nonzero));
   out[len] = static_cast<char>('0' + digits[0]);
   out[len + 1] = '.';
-  for (int i = 1; i <= kDecimals; ++i) out[len + 1 + i] = static_cast<char>('0' + digits[i]);
+  for (int i = 1; i <= kDecimals; ++i) out[len + 1 + static_cast<std::size_t>(i)] = static_cast<char>('0' + digits[i]);
   len += 1 + kept + (kept != 0 ? 1 : 0);
   return len + write_exponent(d, out + len);
 }

@@ -225,7 +225,7 @@ TEST(NumberRead, DecimalExponentSaturates) {
   EXPECT_EQ(tiny.e, -kMantissaExponentLimit);
   Mantissa tiny_raised = tiny;
   tiny_raised.apply_exponent(false, kClampedExponentMax);
-  EXPECT_EQ(single_value(tiny_raised.x, tiny_raised.e, false), 0.0f);
+  EXPECT_EQ(single_value(tiny_raised.value(), tiny_raised.e, false), 0.0f);
   tiny.apply_exponent(true, kClampedExponentMax);
   EXPECT_EQ(tiny.e, -kExponentClamp);
 
@@ -236,7 +236,7 @@ TEST(NumberRead, DecimalExponentSaturates) {
   for (int i = 0; i < 3; ++i) huge.integer_digit(1);
   EXPECT_EQ(huge.e, kMantissaExponentLimit);
   huge.apply_exponent(true, kClampedExponentMax);
-  EXPECT_EQ(single_value(huge.x, huge.e, true), -FLT_MAX);
+  EXPECT_EQ(single_value(huge.value(), huge.e, true), -FLT_MAX);
 }
 
 // Bytes made on demand: "0." and then more zeros than the 32-bit decimal

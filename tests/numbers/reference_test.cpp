@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "extended.h"
+#include "native.h"
 #include "number_read.h"
 #include "reference.h"
 
@@ -16,8 +17,8 @@ TEST(Reference, SmallPowersOfTenAreExact) {
     bool exact = false;
     const long double nearest = reference::nearest_power_of_ten(k, &exact);
     EXPECT_TRUE(exact) << k;
-    EXPECT_EQ(gridlet::read_power_of_ten(k), nearest) << k;
-    EXPECT_EQ(gridlet::text_power_of_ten(k), nearest) << k;
+    EXPECT_EQ(native::of(gridlet::read_power_of_ten(k)), nearest) << k;
+    EXPECT_EQ(native::of(gridlet::text_power_of_ten(k)), nearest) << k;
   }
   bool exact = true;
   reference::nearest_power_of_ten(28, &exact);
@@ -26,7 +27,7 @@ TEST(Reference, SmallPowersOfTenAreExact) {
 
 TEST(Reference, TenTo2466IsTheNearestExtended) {
   bool exact = true;
-  EXPECT_EQ(gridlet::number_read_detail::kTenTo2466, reference::nearest_power_of_ten(2466, &exact));
+  EXPECT_EQ(native::of(gridlet::number_read_detail::kTenTo2466), reference::nearest_power_of_ten(2466, &exact));
   EXPECT_FALSE(exact);
 }
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs Gridlet on every data file of tests/cross/data and the example, on
+# x86-64 and under qemu for each cross target, all side by side, and
+# compares function.txt, standard output and the exit status byte for
+# byte with the x86-64 run. No terminal: nothing is drawn.
+# Usage: compare_gridlet.sh OUT X86_GRIDLET TARGET...
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+out=$1
+native=$2
+shift 2
+runs=$out/gridlet-runs
+rm -rf "$runs"
+mkdir -p "$runs"
+
+data=("$root/examples/function.dat" "$here"/data/*.dat)
+
+run() {  # run DIR COMMAND...
+  local dir=$1
+  shift
+  (cd "$dir" && setsid "$@" </dev/null >stdout 2>stderr; echo $? >status) &
+}
+
+for t in x86_64 "$@"; do
+  for f in "${data[@]}"; do
+    dir=$runs/$t/$(basename "$f" .dat)
+    mkdir -p "$dir"
+    cp "$f" "$dir/function.dat"
+    if [[ $t == x86_64 ]]; then
+      run "$dir" "$native"
+    else
+      qemu=qemu-${t%%-*}
+      [[ $qemu == qemu-i686 ]] && qemu="qemu-i386"
+      run "$dir" "$qemu" -L "/usr/$t" "$out/$t/build/gridlet/gridlet"
+    fi
+  done
+done
+wait
+
+failed=0
+for t in "$@"; do
+  for f in "${data[@]}"; do
+    name=$(basename "$f" .dat)
+    for part in function.txt stdout status; do
+      if ! cmp -s "$runs/x86_64/$name/$part" "$runs/$t/$name/$part"; then
+        echo "cross: $t differs from x86-64 in $part for $name" >&2
+        failed=1
+      fi
+    done
+  done
+done
+grep -q '^0$' "$runs/x86_64/function/status" || { echo "cross: the example failed on x86-64" >&2; failed=1; }
+((failed == 0)) && echo "cross: gridlet gives the same results on x86-64 and $* for ${#data[@]} data files"
+exit "$failed"

@@ -1,0 +1,28 @@
+// The plain steps over the software extended type.
+#pragma once
+
+#include <cfloat>
+#include <limits>
+
+#include "extended.h"
+#include "plain_steps.h"
+
+namespace plain {
+
+template <>
+struct Steps<gridlet::Extended> {
+  using E = gridlet::Extended;
+  static E magnitude(float v) { return E::from_float(v); }
+  // Every float is a normal extended value.
+  static int binary_exponent(E x) { return x.exponent(); }
+  static E half_last_decimal() { return E::from_double(0.00005); }
+  static int integer_part(E x) { return static_cast<int>(gridlet::integer_part(x)); }
+  static E less_integer_part(E x) { return gridlet::fraction_part(x); }
+  static E max() { return E::max(); }
+  static E infinity() { return E::infinity(); }
+  static E ten_to_2466() { return E::from_parts(0xEAB388127BCCAFF7u, 8191); }
+  static E float_max() { return E::from_float(FLT_MAX); }
+  static float to_float(E x) { return x.to_float(); }
+};
+
+}  // namespace plain
