@@ -40,9 +40,9 @@ class Extended {
 
   // Exact: every integer below 2^64 has an extended value.
   // Implicit, so that 10 and a digit take part in the arithmetic as written.
-  constexpr Extended(std::uint64_t n)
-      : Extended(n == 0 ? Extended{} : normalised(n, 63)) {}
-  constexpr Extended(int n) : Extended(static_cast<std::uint64_t>(n)) {}  // n >= 0
+  constexpr Extended(std::uint64_t whole)
+      : Extended(whole == 0 ? Extended{} : normalised(whole, 63)) {}
+  constexpr Extended(int whole) : Extended(static_cast<std::uint64_t>(whole)) {}  // whole >= 0
 
   // |v|, exactly. A float NaN is not a value the conversions meet.
   static constexpr Extended from_float(float v) { return from_ieee(std::bit_cast<std::uint32_t>(v), kFloat); }
@@ -257,12 +257,12 @@ constexpr float Extended::to_float() const {
   const auto s = static_cast<int>(shift);
   const std::uint64_t half = std::uint64_t{1} << (s - 1);
   const std::uint64_t rest = u.significand & ((half << 1) - 1);
-  std::uint64_t m = u.significand >> s;
-  m += rest > half || (rest == half && (m & 1) != 0) ? 1 : 0;
-  // A normal m carries the implicit bit 2^23 into the biased exponent,
+  std::uint64_t mantissa = u.significand >> s;
+  mantissa += rest > half || (rest == half && (mantissa & 1) != 0) ? 1 : 0;
+  // A normal mantissa carries the implicit bit 2^23 into the biased exponent,
   // and a rounding carry to 2^24 moves it on by one: the bits add up.
   const std::int32_t biased_less_one = u.exponent < kFloatMinExponent ? 0 : u.exponent - kFloatMinExponent;
-  const std::uint64_t bits = (static_cast<std::uint64_t>(biased_less_one) << 23) + m;
+  const std::uint64_t bits = (static_cast<std::uint64_t>(biased_less_one) << 23) + mantissa;
   if (bits >= 0x7F800000u) return std::numeric_limits<float>::infinity();
   return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
 }
