@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -259,12 +260,9 @@ std::string format(const char* fmt, va_list args) {
   return text;
 }
 
-void console_write(const std::string& text) {
-  Screen& screen = console().screen;
-  for (char byte : text) screen.console_put(static_cast<std::uint8_t>(byte));
-}
+void console_write(std::string_view text) { console().screen.console_write(text); }
 
-void stdout_write(const std::string& text) {
+void stdout_write(std::string_view text) {
   State& state = console();
   if (!state.stdout_is_console) {
     state.redirected.write(text);
@@ -298,6 +296,10 @@ void wait_seconds(State& state, unsigned seconds) {
   }
 }
 
+// Most writes are plain text: a format without a conversion is its own
+// output, and needs no formatting.
+bool is_plain(const char* fmt) { return std::strchr(fmt, '%') == nullptr; }
+
 }  // namespace
 
 void clrscr() { console().screen.clear(); }
@@ -307,6 +309,10 @@ void textcolor(int c) { console().screen.set_textcolor(c); }
 void textbackground(int c) { console().screen.set_textbackground(c); }
 
 void cprintf(const char* fmt, ...) {
+  if (is_plain(fmt)) {
+    console_write(fmt);
+    return;
+  }
   va_list args;
   va_start(args, fmt);
   const std::string text = format(fmt, args);
@@ -317,6 +323,10 @@ void cprintf(const char* fmt, ...) {
 void cputs(const std::string& text) { console_write(text); }
 
 void printf(const char* fmt, ...) {
+  if (is_plain(fmt)) {
+    stdout_write(fmt);
+    return;
+  }
   va_list args;
   va_start(args, fmt);
   const std::string text = format(fmt, args);

@@ -11,10 +11,14 @@ constexpr int kBlinkBit = 128;
 constexpr int kBackgroundMask = 7;
 }  // namespace
 
-Screen::Screen() { clear(); }
 
 void Screen::clear() {
-  cells_.fill(Cell{kSpace, colours_.fg, colours_.bg, colours_.blink});
+  // One row cell by cell, the others copied from it whole.
+  const auto first = cells_.begin();
+  std::fill(first, first + kColumns, Cell{kSpace, colours_.fg, colours_.bg, colours_.blink});
+  for (auto row = first + kColumns; row != cells_.end(); row += kColumns) {
+    std::copy(first, first + kColumns, row);
+  }
   row_ = 0;
   col_ = 0;
 }
@@ -32,6 +36,27 @@ void Screen::console_put(std::uint8_t byte) {
   if (moved_by(byte)) return;
   cells_[index(row_, col_)] = Cell{byte, colours_.fg, colours_.bg, colours_.blink};
   advance();
+}
+
+void Screen::console_write(std::string_view bytes) {
+  const Colours pen = colours_;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (moved_by(static_cast<std::uint8_t>(bytes[at]))) {
+      ++at;
+      continue;
+    }
+    // The bytes up to the next line control or the end of the row, at once.
+    const std::size_t end = std::min(bytes.size(), at + static_cast<std::size_t>(kColumns - col_));
+    Cell* cell = &cells_[index(row_, col_)];
+    std::size_t next = at;
+    for (; next < end && bytes[next] != '\r' && bytes[next] != '\n'; ++next) {
+      *cell++ = Cell{static_cast<std::uint8_t>(bytes[next]), pen.fg, pen.bg, pen.blink};
+    }
+    col_ += static_cast<int>(next - at) - 1;
+    at = next;
+    advance();
+  }
 }
 
 void Screen::stdout_put(std::uint8_t byte) {
