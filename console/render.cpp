@@ -52,12 +52,6 @@ constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA},
 // cannot be seen.
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
 
-void append_number(std::string& out, int n) {
-  char digits[12];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, end);
-}
-
 std::size_t digits(int n) {
   std::size_t count = 1;
   for (; n >= 10; n /= 10) ++count;
@@ -71,24 +65,8 @@ std::size_t cursor_position_size(int row, int col) {
   return size;
 }
 
-void append_cursor_position(std::string& out, int row, int col) {
-  out += kCsi;
-  if (row > 0 || col > 0) append_number(out, row + 1);
-  if (col > 0) {
-    out += ';';
-    append_number(out, col + 1);
-  }
-  out += 'H';
-}
-
 std::size_t cursor_forward_size(int cells) {
   return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1;
-}
-
-void append_cursor_forward(std::string& out, int cells) {
-  out += kCsi;
-  if (cells > 1) append_number(out, cells);
-  out += 'C';
 }
 
 bool is_blank_row(const Screen& screen, int row) {
@@ -100,6 +78,9 @@ bool is_blank_row(const Screen& screen, int row) {
 
 int visible_rows(TerminalSize size) { return std::min(size.rows, kRows); }
 int visible_cols(TerminalSize size) { return std::min(size.cols, kColumns); }
+std::size_t visible_cells(TerminalSize size) {
+  return static_cast<std::size_t>(visible_rows(size) * visible_cols(size));
+}
 
 // The bytes of a Cell as one number, and the parts of it: the masks are
 // made from cells, so they hold whatever the byte order.
@@ -115,6 +96,20 @@ constexpr std::uint32_t kUnknownLook = bits_of(Cell{0, 0xFF, 0xFF, false});
 
 Cell cell_of(std::uint32_t look) { return std::bit_cast<Cell>(look); }
 bool is_blank_look(std::uint32_t look) { return (look & kChBits) == kSpaceBits; }
+
+// `size` looks from `first` set to `look`: a few by hand, then copies of
+// what is done, doubling, so that a whole screen takes a handful of block
+// copies.
+void fill_looks(std::uint32_t* first, std::size_t size, std::uint32_t look) {
+  constexpr std::size_t kByHand = 16;
+  std::size_t done = std::min(size, kByHand);
+  std::fill_n(first, done, look);
+  while (done < size) {
+    const std::size_t more = std::min(done, size - done);
+    std::memcpy(first + done, first, more * sizeof look);
+    done += more;
+  }
+}
 
 // The blank cells of the visible part of the screen's `looks`, by
 // background. Rows of one look, common on a screen, count at once.
@@ -134,19 +129,36 @@ std::array<int, kBackgrounds> blanks_by_background(const std::uint32_t* looks, T
   return count;
 }
 
-// The SGR parameters of one sequence, appended to the frame as they come.
-class Params {
+// One escape sequence, put together before it joins the frame in one
+// append: the longest, an SGR with both colours in 24 bits, is under 64
+// bytes.
+class Sequence {
  public:
-  explicit Params(std::string& out) : out_(out), start_(out.size()) {}
-  void add(int n) {
-    if (out_.size() > start_) out_ += ';';
-    append_number(out_, n);
+  explicit Sequence(char last) : last_(last) { add(kCsi); }
+  void add(std::string_view text) {
+    text.copy(bytes_.data() + size_, text.size());
+    size_ += text.size();
   }
-  bool empty() const { return out_.size() == start_; }
+  void add_number(int n) {
+    size_ = static_cast<std::size_t>(
+        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr - bytes_.data());
+  }
+  // A parameter of an SGR: separated from the one before.
+  void add_param(int n) {
+    if (size_ > kCsi.size()) bytes_[size_++] = ';';
+    add_number(n);
+  }
+  bool has_params() const { return size_ > kCsi.size(); }
+  // The sequence, with its final byte, at the end of `out`.
+  void append_to(std::string& out) {
+    bytes_[size_++] = last_;
+    out.append(bytes_.data(), size_);
+  }
 
  private:
-  std::string& out_;
-  std::size_t start_;
+  std::array<char, 64> bytes_;
+  std::size_t size_ = 0;
+  char last_;
 };
 
 }  // namespace
@@ -160,6 +172,7 @@ class Renderer::Painter {
         glyphs_(renderer.glyphs_),
         state_(renderer.state_),
         out_(renderer.out_),
+        front_(renderer.front_.data()),
         back_(renderer.back_.data()),
         blank_keeps_(renderer.blank_keeps_) {}
 
@@ -170,7 +183,7 @@ class Renderer::Painter {
     out_ += kEraseScreen;
     const Cell background{0, 0, static_cast<std::uint8_t>(bg), false};
     const Look blank = kSpaceBits | (bits_of(background) & blank_keeps_);
-    std::fill(state_.front.begin(), state_.front.end(), blank);
+    fill_looks(front_, visible_cells(state_.size), blank);
   }
 
   // Clear away whatever was there; the cells' colours stay unknown.
@@ -200,7 +213,7 @@ class Renderer::Painter {
             std::min(screen.col(), visible_cols(state_.size) - 1));
   }
 
-  Look* front_row(int row) const { return &state_.front[index(row, 0)]; }
+  Look* front_row(int row) const { return front_ + index(row, 0); }
   const Look* back_row(int row) const { return back_ + row * kColumns; }
 
  private:
@@ -241,16 +254,16 @@ class Renderer::Painter {
         can_ech ? 2 * (kCsi.size() + digits(count) + 1) : plain;
     std::fill_n(front_row(row) + col, count, look);
     if (erase < plain && erase < repeat) {
-      out_ += kCsi;
-      append_number(out_, count);
-      out_ += 'X';
+      Sequence blanks('X');
+      blanks.add_number(count);
+      blanks.append_to(out_);
       return count;  // the cursor stays where it was
     }
     if (repeat < plain) {
       out_ += glyph;
-      out_ += kCsi;
-      append_number(out_, count - 1);
-      out_ += 'b';
+      Sequence again('b');
+      again.add_number(count - 1);
+      again.append_to(out_);
     } else if (glyph.size() == 1) {
       out_.append(static_cast<std::size_t>(count), glyph.front());
     } else {
@@ -307,22 +320,28 @@ class Renderer::Painter {
       const std::size_t forward = cursor_forward_size(col - at.col);
       if (rewrite(row, at.col, col, std::min(position, forward))) return;
       if (forward < position) {
-        append_cursor_forward(out_, col - at.col);
+        Sequence move('C');
+        if (col - at.col > 1) move.add_number(col - at.col);
+        move.append_to(out_);
         return;
       }
     }
-    append_cursor_position(out_, row, col);
+    Sequence move('H');
+    if (row > 0 || col > 0) move.add_number(row + 1);
+    if (col > 0) {
+      move.add(";");
+      move.add_number(col + 1);
+    }
+    move.append_to(out_);
   }
 
   // Bring the terminal's attributes to what `cell` needs; a blank cell
   // needs only its background.
   void set_pen(const Cell& cell, bool blank) {
     Pen& pen = state_.pen;
-    const std::size_t start = out_.size();
-    out_ += kCsi;
-    Params params(out_);
+    Sequence params('m');
     if (!pen.reset) {
-      params.add(0);
+      params.add_param(0);
       pen = Pen{true, kUnknown, kUnknown, 0, 0};
     }
     if (colours() && pen.bg != cell.bg) {
@@ -334,18 +353,14 @@ class Renderer::Painter {
       pen.fg = cell.fg;
     }
     if (traits_.blink && !blank && pen.blink != static_cast<int>(cell.blink)) {
-      params.add(cell.blink ? 5 : 25);
+      params.add_param(cell.blink ? 5 : 25);
       pen.blink = cell.blink;
     }
-    if (params.empty()) {
-      out_.resize(start);
-      return;
-    }
-    out_ += 'm';
+    if (params.has_params()) params.append_to(out_);
   }
 
   // Eight colours: the bright half is the base colour in bold.
-  void add_text_colour(Params& params, int colour) {
+  void add_text_colour(Sequence& params, int colour) {
     if (traits_.colours != ColourMode::kAnsi8) {
       add_colour(params, colour, false);
       return;
@@ -353,27 +368,27 @@ class Renderer::Painter {
     Pen& pen = state_.pen;
     const int bold = traits_.bold && colour >= kFirstBright ? 1 : 0;
     if (pen.bold != bold) {
-      params.add(bold ? kBold : kNormalIntensity);
+      params.add_param(bold ? kBold : kNormalIntensity);
       pen.bold = bold;
     }
     const int base = colour % kFirstBright;
-    if (pen.fg < 0 || pen.fg % kFirstBright != base) params.add(kTextBase + ansi_of(base));
+    if (pen.fg < 0 || pen.fg % kFirstBright != base) params.add_param(kTextBase + ansi_of(base));
   }
 
-  void add_colour(Params& params, int colour, bool background) const {
+  void add_colour(Sequence& params, int colour, bool background) const {
     if (traits_.colours == ColourMode::kTrueColour) {
       const Rgb& rgb = kVga[static_cast<std::size_t>(colour)];
-      params.add(background ? 48 : 38);
-      params.add(2);
-      params.add(rgb.r);
-      params.add(rgb.g);
-      params.add(rgb.b);
+      params.add_param(background ? 48 : 38);
+      params.add_param(2);
+      params.add_param(rgb.r);
+      params.add_param(rgb.g);
+      params.add_param(rgb.b);
     } else if (background) {
-      params.add(kBackgroundBase + ansi_of(colour));
+      params.add_param(kBackgroundBase + ansi_of(colour));
     } else if (colour < kFirstBright) {
-      params.add(kTextBase + ansi_of(colour));
+      params.add_param(kTextBase + ansi_of(colour));
     } else {
-      params.add(kBrightTextBase + ansi_of(colour - kFirstBright));
+      params.add_param(kBrightTextBase + ansi_of(colour - kFirstBright));
     }
   }
 
@@ -381,6 +396,7 @@ class Renderer::Painter {
   const GlyphTable& glyphs_;
   State& state_;
   std::string& out_;
+  Look* front_;
   const Look* back_;
   const Look blank_keeps_;
 };
@@ -441,8 +457,7 @@ const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
   if (!state_.painted || !(state_.size == size)) {
     state_ = State{};
     state_.size = size;
-    state_.front.assign(static_cast<std::size_t>(visible_rows(size) * visible_cols(size)),
-                        kUnknownLook);
+    fill_looks(front_.data(), visible_cells(size), kUnknownLook);
   }
   look_at(screen);
   if (!state_.painted) {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "charset.h"
 #include "screen.h"
@@ -102,7 +101,6 @@ class Renderer {
 
   struct State {
     TerminalSize size;
-    std::vector<Look> front;  // what the terminal shows, row by row
     Pen pen;
     Position cursor;
     bool cursor_known = false;
@@ -122,6 +120,9 @@ class Renderer {
   // What the blanks and the other cells keep of a Cell's bytes.
   Look blank_keeps_;
   Look ink_keeps_;
+  // What the terminal shows: its visible part of the screen, row by row,
+  // in the first rows * columns.
+  std::array<Look, kRows * kColumns> front_;
   // The screen's looks, for the frame being painted: kRows by kColumns.
   std::array<Look, kRows * kColumns> back_;
   std::string out_;

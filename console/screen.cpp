@@ -1,6 +1,7 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace console {
 
@@ -39,22 +40,26 @@ void Screen::console_put(std::uint8_t byte) {
 }
 
 void Screen::console_write(std::string_view bytes) {
-  const Colours pen = colours_;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    if (moved_by(static_cast<std::uint8_t>(bytes[at]))) {
-      ++at;
+  Cell drawn{0, colours_.fg, colours_.bg, colours_.blink};
+  while (!bytes.empty()) {
+    if (moved_by(static_cast<std::uint8_t>(bytes.front()))) {
+      bytes.remove_prefix(1);
       continue;
     }
     // The bytes up to the next line control or the end of the row, at once.
-    const std::size_t end = std::min(bytes.size(), at + static_cast<std::size_t>(kColumns - col_));
-    Cell* cell = &cells_[index(row_, col_)];
-    std::size_t next = at;
-    for (; next < end && bytes[next] != '\r' && bytes[next] != '\n'; ++next) {
-      *cell++ = Cell{static_cast<std::uint8_t>(bytes[next]), pen.fg, pen.bg, pen.blink};
+    std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(kColumns - col_));
+    for (const char control : {'\r', '\n'}) {
+      if (const void* at = std::memchr(bytes.data(), control, count)) {
+        count = static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+      }
     }
-    col_ += static_cast<int>(next - at) - 1;
-    at = next;
+    Cell* cell = &cells_[index(row_, col_)];
+    for (std::size_t i = 0; i < count; ++i) {
+      drawn.ch = static_cast<std::uint8_t>(bytes[i]);
+      cell[i] = drawn;
+    }
+    bytes.remove_prefix(count);
+    col_ += static_cast<int>(count) - 1;
     advance();
   }
 }
