@@ -18,7 +18,6 @@ constexpr unsigned char kDelete = 0x7F;
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kFirstHigh = 0x80;
 constexpr unsigned char kFirstGraphic = 0xB0;  // shades, blocks and frames
-constexpr std::size_t kMaxGlyph = 16;
 
 // The PC glyphs of bytes 0x01 to 0x1F, then that of 0x7F.
 constexpr std::array<std::string_view, 32> kControlGlyphs = {
@@ -52,7 +51,7 @@ bool holds_control(std::string_view bytes) {
   return false;
 }
 
-std::string_view utf8_glyph(unsigned char byte) {
+constexpr std::string_view utf8_glyph(unsigned char byte) {
   if (byte == 0) return " ";
   if (byte == kDelete) return kControlGlyphs.back();
   if (byte < kFirstPrintable) return kControlGlyphs[byte - 1u];
@@ -66,6 +65,19 @@ std::optional<char> stand_in(unsigned char byte) {
   if (byte == kBlackSquare) return '#';
   return std::nullopt;
 }
+
+// UTF-8, what nearly every terminal speaks, is made at compile time.
+constexpr GlyphTable utf8_table() {
+  GlyphTable table;
+  for (std::size_t i = 0; i < 256; ++i) {
+    const auto byte = static_cast<unsigned char>(i);
+    const std::string_view glyph = utf8_glyph(byte);
+    const char ascii[] = {static_cast<char>(byte)};
+    table.set(i, glyph.empty() ? std::string_view(ascii, 1) : glyph);
+  }
+  return table;
+}
+constexpr GlyphTable kUtf8Table = utf8_table();
 
 bool is_utf8(std::string_view codeset) {
   return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
@@ -85,8 +97,8 @@ class Converter {
 
   // The whole of `text` converted, or nothing when any of it cannot be.
   std::optional<std::string> convert(std::string_view text) {
-    char in[kMaxGlyph];
-    char out[kMaxGlyph];
+    char in[GlyphTable::kMaxBytes];
+    char out[GlyphTable::kMaxBytes];
     if (!ok() || text.size() > sizeof in) return std::nullopt;
     text.copy(in, text.size());
     char* in_ptr = in;
@@ -147,22 +159,20 @@ std::string terminal_codeset() {
 }
 
 GlyphTable make_glyph_table(const std::string& codeset) {
+  if (is_utf8(codeset)) return kUtf8Table;
   GlyphTable table;
-  const bool utf8 = is_utf8(codeset);
-  std::optional<Converter> to_codeset;
-  if (!utf8) to_codeset.emplace(codeset.c_str());
-  for (std::size_t i = 0; i < table.size(); ++i) {
+  Converter to_codeset(codeset.c_str());
+  for (std::size_t i = 0; i < 256; ++i) {
     const auto byte = static_cast<unsigned char>(i);
     const std::string_view glyph = utf8_glyph(byte);
-    if (glyph.empty()) {
+    if (glyph.empty() || byte == 0) {
       // Printable ASCII is the same in every codeset a terminal speaks.
-      table[i] = std::string(1, static_cast<char>(byte));
-    } else if (utf8 || byte == 0) {
-      table[i] = std::string(glyph);
-    } else if (std::optional<std::string> shown = to_codeset->convert(glyph)) {
-      table[i] = std::move(*shown);
+      table.set(i, kUtf8Table[i]);
+    } else if (std::optional<std::string> shown = to_codeset.convert(glyph)) {
+      table.set(i, *shown);
     } else {
-      table[i] = std::string(1, stand_in(byte).value_or(kReplacement));
+      const char replacement[] = {stand_in(byte).value_or(kReplacement)};
+      table.set(i, std::string_view(replacement, 1));
     }
   }
   return table;

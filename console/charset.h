@@ -2,12 +2,39 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace console {
 
-// For every code-page-866 byte, the bytes that show it on the terminal.
-using GlyphTable = std::array<std::string, 256>;
+// For every code-page-866 byte, the bytes that show it on the terminal. The
+// bytes live in the table itself: it is built and copied without a single
+// allocation.
+class GlyphTable {
+ public:
+  // The most bytes one glyph may take; a conversion that needs more is
+  // not used.
+  static constexpr std::size_t kMaxBytes = 16;
+
+  constexpr std::string_view operator[](std::size_t byte) const {
+    return {glyphs_[byte].bytes.data(), glyphs_[byte].size};
+  }
+  // `glyph` at most kMaxBytes long.
+  constexpr void set(std::size_t byte, std::string_view glyph) {
+    Glyph& slot = glyphs_[byte];
+    glyph.copy(slot.bytes.data(), slot.bytes.size());
+    slot.size = static_cast<std::uint8_t>(glyph.size());
+  }
+
+ private:
+  struct Glyph {
+    std::array<char, kMaxBytes> bytes{};
+    std::uint8_t size = 0;
+  };
+  std::array<Glyph, 256> glyphs_{};
+};
 
 // The character set of the user's locale; the C and POSIX locales (plain
 // ASCII, under whichever of its names the system reports) are taken as

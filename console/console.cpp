@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -148,16 +149,19 @@ void on_resize(int /*signo*/) {
   if (g_console != nullptr) g_console->repaint = 1;
 }
 
+// Ours for `signo` in one call, the action it replaced kept for the end.
 void handle(State& state, int signo, void (*handler)(int), bool keep_ignored) {
-  struct sigaction old {};
-  if (sigaction(signo, nullptr, &old) != 0) return;
-  // A signal the parent chose to ignore stays ignored.
-  if (keep_ignored && old.sa_handler == SIG_IGN) return;
   struct sigaction ours {};
   ours.sa_handler = handler;
   ours.sa_mask = state.handled;
   ours.sa_flags = SA_RESTART;
+  struct sigaction old {};
   if (sigaction(signo, &ours, &old) != 0) return;
+  // A signal the parent chose to ignore stays ignored.
+  if (keep_ignored && old.sa_handler == SIG_IGN) {
+    sigaction(signo, &old, nullptr);
+    return;
+  }
   state.previous[state.previous_count] = old;
   state.previous_of[state.previous_count] = signo;
   ++state.previous_count;
@@ -167,6 +171,9 @@ void install_signal_handlers(State& state) {
   for (int signo : kFatalSignals) sigaddset(&state.handled, signo);
   for (int signo : kStopSignals) sigaddset(&state.handled, signo);
   for (int signo : kRepaintSignals) sigaddset(&state.handled, signo);
+  // Held back meanwhile: an ignored signal that comes while it is briefly
+  // ours is discarded when it is ignored again, never handled.
+  SignalGuard guard(state.handled);
   for (int signo : kFatalSignals) handle(state, signo, on_fatal_signal, true);
   for (int signo : kStopSignals) handle(state, signo, on_stop_signal, true);
   handle(state, SIGCONT, on_continue, false);
@@ -259,12 +266,9 @@ std::string format(const char* fmt, va_list args) {
   return text;
 }
 
-void console_write(const std::string& text) {
-  Screen& screen = console().screen;
-  for (char byte : text) screen.console_put(static_cast<std::uint8_t>(byte));
-}
+void console_write(std::string_view text) { console().screen.console_write(text); }
 
-void stdout_write(const std::string& text) {
+void stdout_write(std::string_view text) {
   State& state = console();
   if (!state.stdout_is_console) {
     state.redirected.write(text);
@@ -298,6 +302,33 @@ void wait_seconds(State& state, unsigned seconds) {
   }
 }
 
+// Most writes are plain text, or strings put together: a format that
+// converts nothing but strings as they stand ("%s", and "%%") needs no
+// formatting.
+bool is_plain(const char* fmt) {
+  for (const char* at = std::strchr(fmt, '%'); at != nullptr; at = std::strchr(at + 2, '%')) {
+    if (at[1] != 's' && at[1] != '%') return false;
+  }
+  return true;
+}
+
+// What a plain format makes of `args`, piece by piece, as the C library's
+// formatting would.
+void write_plain(const char* fmt, va_list args, void (*write)(std::string_view)) {
+  const char* text = fmt;
+  for (const char* at = std::strchr(fmt, '%'); at != nullptr; at = std::strchr(text, '%')) {
+    if (at > text) write(std::string_view(text, static_cast<std::size_t>(at - text)));
+    if (at[1] == '%') {
+      write("%");
+    } else {
+      const char* string = va_arg(args, const char*);
+      write(string != nullptr ? string : "(null)");
+    }
+    text = at + 2;
+  }
+  if (*text != '\0') write(text);
+}
+
 }  // namespace
 
 void clrscr() { console().screen.clear(); }
@@ -309,9 +340,12 @@ void textbackground(int c) { console().screen.set_textbackground(c); }
 void cprintf(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  const std::string text = format(fmt, args);
+  if (is_plain(fmt)) {
+    write_plain(fmt, args, console_write);
+  } else {
+    console_write(format(fmt, args));
+  }
   va_end(args);
-  console_write(text);
 }
 
 void cputs(const std::string& text) { console_write(text); }
@@ -319,9 +353,12 @@ void cputs(const std::string& text) { console_write(text); }
 void printf(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  const std::string text = format(fmt, args);
+  if (is_plain(fmt)) {
+    write_plain(fmt, args, stdout_write);
+  } else {
+    stdout_write(format(fmt, args));
+  }
   va_end(args);
-  stdout_write(text);
 }
 
 void present() { present(console()); }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <numeric>
 #include <string_view>
+#include <type_traits>
 
 namespace console {
 
@@ -49,42 +52,21 @@ constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA},
 // cannot be seen.
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
 
-void append_number(std::string& out, int n) {
-  char digits[12];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-  out.append(digits, end);
-}
-
-// A colour number, or -1 for unknown, as a cell keeps it.
-std::int8_t colour_byte(int colour) { return static_cast<std::int8_t>(colour); }
-
 std::size_t digits(int n) {
   std::size_t count = 1;
   for (; n >= 10; n /= 10) ++count;
   return count;
 }
 
-void append_param(std::string& params, int n) {
-  if (!params.empty()) params += ';';
-  append_number(params, n);
+std::size_t cursor_position_size(int row, int col) {
+  std::size_t size = kCsi.size() + 1;
+  if (row > 0 || col > 0) size += digits(row + 1);
+  if (col > 0) size += 1 + digits(col + 1);
+  return size;
 }
 
-std::string cursor_position(int row, int col) {
-  std::string move(kCsi);
-  if (row > 0 || col > 0) append_number(move, row + 1);
-  if (col > 0) {
-    move += ';';
-    append_number(move, col + 1);
-  }
-  move += 'H';
-  return move;
-}
-
-std::string cursor_forward(int cells) {
-  std::string move(kCsi);
-  if (cells > 1) append_number(move, cells);
-  move += 'C';
-  return move;
+std::size_t cursor_forward_size(int cells) {
+  return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1;
 }
 
 bool is_blank_row(const Screen& screen, int row) {
@@ -96,51 +78,131 @@ bool is_blank_row(const Screen& screen, int row) {
 
 int visible_rows(TerminalSize size) { return std::min(size.rows, kRows); }
 int visible_cols(TerminalSize size) { return std::min(size.cols, kColumns); }
+std::size_t visible_cells(TerminalSize size) {
+  return static_cast<std::size_t>(visible_rows(size) * visible_cols(size));
+}
 
-int most_common_blank_background(const Screen& screen, TerminalSize size) {
+// The bytes of a Cell as one number, and the parts of it: the masks are
+// made from cells, so they hold whatever the byte order.
+static_assert(sizeof(Cell) == sizeof(std::uint32_t) && std::is_trivially_copyable_v<Cell>);
+constexpr std::uint32_t bits_of(Cell cell) { return std::bit_cast<std::uint32_t>(cell); }
+constexpr std::uint32_t kChBits = bits_of(Cell{0xFF, 0, 0, false});
+constexpr std::uint32_t kFgBits = bits_of(Cell{0, 0xFF, 0, false});
+constexpr std::uint32_t kBgBits = bits_of(Cell{0, 0, 0xFF, false});
+constexpr std::uint32_t kBlinkBits = bits_of(Cell{0, 0, 0, true});
+constexpr std::uint32_t kSpaceBits = bits_of(Cell{' ', 0, 0, false});
+// A cell whose look we do not know: no cell has text colour 255.
+constexpr std::uint32_t kUnknownLook = bits_of(Cell{0, 0xFF, 0xFF, false});
+
+Cell cell_of(std::uint32_t look) { return std::bit_cast<Cell>(look); }
+bool is_blank_look(std::uint32_t look) { return (look & kChBits) == kSpaceBits; }
+
+// `size` looks from `first` set to `look`: a few by hand, then copies of
+// what is done, doubling, so that a whole screen takes a handful of block
+// copies.
+void fill_looks(std::uint32_t* first, std::size_t size, std::uint32_t look) {
+  constexpr std::size_t kByHand = 16;
+  std::size_t done = std::min(size, kByHand);
+  std::fill_n(first, done, look);
+  while (done < size) {
+    const std::size_t more = std::min(done, size - done);
+    std::memcpy(first + done, first, more * sizeof look);
+    done += more;
+  }
+}
+
+// The blank cells of the visible part of the screen's `looks`, by
+// background. Rows of one look, common on a screen, count at once.
+std::array<int, kBackgrounds> blanks_by_background(const std::uint32_t* looks, TerminalSize size) {
   std::array<int, kBackgrounds> count{};
+  const int cols = visible_cols(size);
   for (int row = 0; row < visible_rows(size); ++row) {
-    for (int col = 0; col < visible_cols(size); ++col) {
-      const Cell& cell = screen.at(row, col);
-      if (is_blank(cell.ch)) ++count[cell.bg];
+    const std::uint32_t* line = looks + row * kColumns;
+    if (std::equal(line + 1, line + cols, line)) {
+      if (is_blank_look(line[0])) count[cell_of(line[0]).bg] += cols;
+      continue;
+    }
+    for (int col = 0; col < cols; ++col) {
+      if (is_blank_look(line[col])) ++count[cell_of(line[col]).bg];
     }
   }
-  return static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+  return count;
 }
+
+// One escape sequence, put together before it joins the frame in one
+// append: the longest, an SGR with both colours in 24 bits, is under 64
+// bytes.
+class Sequence {
+ public:
+  explicit Sequence(char last) : last_(last) { add(kCsi); }
+  void add(std::string_view text) {
+    text.copy(bytes_.data() + size_, text.size());
+    size_ += text.size();
+  }
+  void add_number(int n) {
+    size_ = static_cast<std::size_t>(
+        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr - bytes_.data());
+  }
+  // A parameter of an SGR: separated from the one before.
+  void add_param(int n) {
+    if (size_ > kCsi.size()) bytes_[size_++] = ';';
+    add_number(n);
+  }
+  bool has_params() const { return size_ > kCsi.size(); }
+  // The sequence, with its final byte, at the end of `out`.
+  void append_to(std::string& out) {
+    bytes_[size_++] = last_;
+    out.append(bytes_.data(), size_);
+  }
+
+ private:
+  std::array<char, 64> bytes_;
+  std::size_t size_ = 0;
+  char last_;
+};
 
 }  // namespace
 
-// Paints one frame into one state and one output buffer.
+// Paints one frame of the renderer's: its state and its output buffer, from
+// the screen's looks in `back_`.
 class Renderer::Painter {
  public:
-  Painter(const TerminalTraits& traits, const GlyphTable& glyphs, State& state, std::string& out)
-      : traits_(traits), glyphs_(glyphs), state_(state), out_(out) {}
+  explicit Painter(Renderer& renderer)
+      : traits_(renderer.traits_),
+        glyphs_(renderer.glyphs_),
+        state_(renderer.state_),
+        out_(renderer.out_),
+        front_(renderer.front_.data()),
+        back_(renderer.back_.data()),
+        blank_keeps_(renderer.blank_keeps_) {}
 
   // Clear the terminal to blank cells of background `bg`, which we then
   // know: needs bce, or no colours at all.
   void erase(int bg) {
     set_pen(Cell{' ', 0, static_cast<std::uint8_t>(bg), false}, true);
     out_ += kEraseScreen;
-    const Shown blank{true, ' ', colour_byte(state_.pen.fg), colour_byte(bg), false};
-    std::fill(state_.front.begin(), state_.front.end(), blank);
+    const Cell background{0, 0, static_cast<std::uint8_t>(bg), false};
+    const Look blank = kSpaceBits | (bits_of(background) & blank_keeps_);
+    fill_looks(front_, visible_cells(state_.size), blank);
   }
 
   // Clear away whatever was there; the cells' colours stay unknown.
   void blind_erase() { out_ += kEraseScreen; }
 
-  void paint(const Screen& screen) {
+  void paint() {
     const int cols = visible_cols(state_.size);
     const int rows = visible_rows(state_.size);
     for (int row = 0; row < rows; ++row) {
-      const Shown* front = &state_.front[index(row, 0)];
-      const Cell* cells = &screen.at(row, 0);
+      const Look* front = front_row(row);
+      const Look* back = back_row(row);
+      if (std::equal(back, back + cols, front)) continue;  // the usual row
       int col = 0;
       while (col < cols) {
-        if (looks_same(front[col], cells[col])) {
+        if (front[col] == back[col]) {
           ++col;
           continue;
         }
-        col += put_run(row, col, run_length(screen, row, col), cells[col]);
+        col += put_run(row, col, run_length(row, col));
       }
     }
   }
@@ -151,19 +213,8 @@ class Renderer::Painter {
             std::min(screen.col(), visible_cols(state_.size) - 1));
   }
 
-  // Whether `cell` differs from what the terminal shows in `shown`.
-  bool looks_same(const Shown& shown, const Cell& cell) const {
-    if (!shown.known) return false;
-    if (shown.ch == cell.ch && shown.bg == cell.bg && shown.fg == cell.fg &&
-        shown.blink == cell.blink) {
-      return true;  // the usual case, decided at once
-    }
-    const bool blank = is_blank(cell.ch);
-    if (blank != is_blank(shown.ch)) return false;
-    if (blank) return !colours() || shown.bg == cell.bg;
-    return shown.ch == cell.ch && (!traits_.blink || shown.blink == cell.blink) &&
-           (!colours() || (shown.fg == cell.fg && shown.bg == cell.bg));
-  }
+  Look* front_row(int row) const { return front_ + index(row, 0); }
+  const Look* back_row(int row) const { return back_ + row * kColumns; }
 
  private:
   bool colours() const { return traits_.colours != ColourMode::kNone; }
@@ -171,34 +222,27 @@ class Renderer::Painter {
     return static_cast<std::size_t>(row * visible_cols(state_.size) + col);
   }
 
-  // Two cells that one run of output can show alike.
-  bool same_look(const Cell& a, const Cell& b) const {
-    const bool blank = is_blank(a.ch);
-    if (blank != is_blank(b.ch)) return false;
-    if (blank) return !colours() || a.bg == b.bg;
-    return a.ch == b.ch && (!traits_.blink || a.blink == b.blink) &&
-           (!colours() || (a.fg == b.fg && a.bg == b.bg));
-  }
-
   // The cells from `col` on that look like it, less those at the end that
   // the terminal already shows.
-  int run_length(const Screen& screen, int row, int col) const {
-    const Cell& first = screen.at(row, col);
+  int run_length(int row, int col) const {
+    const Look* front = front_row(row);
+    const Look* back = back_row(row);
+    const Look first = back[col];
     int end = col + 1;
-    while (end < visible_cols(state_.size) && same_look(screen.at(row, end), first)) ++end;
-    while (end - 1 > col && looks_same(state_.front[index(row, end - 1)], screen.at(row, end - 1))) {
-      --end;
-    }
+    while (end < visible_cols(state_.size) && back[end] == first) ++end;
+    while (end - 1 > col && front[end - 1] == back[end - 1]) --end;
     return end - col;
   }
 
-  // `count` cells like `cell` from (row, col), in the fewest bytes: the
+  // `count` cells like the one at (row, col) in the fewest bytes: the
   // glyphs themselves, one glyph and a repeat, or an erase for blanks.
-  int put_run(int row, int col, int count, const Cell& cell) {
-    const bool blank = is_blank(cell.ch);
+  int put_run(int row, int col, int count) {
+    const Look look = back_row(row)[col];
+    const Cell cell = cell_of(look);
+    const bool blank = is_blank_look(look);
     move_to(row, col);
     set_pen(cell, blank);
-    const std::string& glyph = glyphs_[cell.ch];
+    const std::string_view glyph = glyphs_[cell.ch];
     const std::size_t plain = glyph.size() * static_cast<std::size_t>(count);
     // Some terminals repeat only a character of one byte.
     const std::size_t repeat = traits_.repeat && count > 1 && glyph.size() == 1
@@ -208,21 +252,20 @@ class Renderer::Painter {
     const bool can_ech = traits_.erase_chars && blank && (traits_.bce || !colours());
     const std::size_t erase =
         can_ech ? 2 * (kCsi.size() + digits(count) + 1) : plain;
-    const Shown shown{true, cell.ch, blank ? colour_byte(state_.pen.fg) : colour_byte(cell.fg),
-                      colour_byte(cell.bg),
-                      blank ? false : cell.blink};
-    for (int i = 0; i < count; ++i) state_.front[index(row, col + i)] = shown;
+    std::fill_n(front_row(row) + col, count, look);
     if (erase < plain && erase < repeat) {
-      out_ += kCsi;
-      append_number(out_, count);
-      out_ += 'X';
+      Sequence blanks('X');
+      blanks.add_number(count);
+      blanks.append_to(out_);
       return count;  // the cursor stays where it was
     }
     if (repeat < plain) {
       out_ += glyph;
-      out_ += kCsi;
-      append_number(out_, count - 1);
-      out_ += 'b';
+      Sequence again('b');
+      again.add_number(count - 1);
+      again.append_to(out_);
+    } else if (glyph.size() == 1) {
+      out_.append(static_cast<std::size_t>(count), glyph.front());
     } else {
       for (int i = 0; i < count; ++i) out_ += glyph;
     }
@@ -236,21 +279,28 @@ class Renderer::Painter {
     return count;
   }
 
-  // The glyphs that would show the cells from the cursor up to `col`
-  // again as they are, in the current attributes; empty when some cell
-  // cannot be shown that way.
-  std::string rewrite_up_to(int row, int col) const {
-    std::string text;
+  // Append the glyphs that show the cells of `row` from `from` up to `to`
+  // again as they are, in the current attributes, if they take at most
+  // `most` bytes; else append nothing. Whether they were appended.
+  bool rewrite(int row, int from, int to, std::size_t most) {
     const Pen& pen = state_.pen;
-    for (int c = state_.cursor.col; c < col; ++c) {
-      const Shown& shown = state_.front[index(row, c)];
-      if (!shown.known || !pen.reset) return {};
-      const bool blank = is_blank(shown.ch);
-      if (colours() && (pen.bg != shown.bg || (!blank && pen.fg != shown.fg))) return {};
-      if (!blank && traits_.blink && pen.blink != static_cast<int>(shown.blink)) return {};
-      text += glyphs_[shown.ch];
+    if (!pen.reset) return false;
+    const std::size_t start = out_.size();
+    const Look* front = front_row(row);
+    for (int c = from; c < to; ++c) {
+      const Look look = front[c];
+      const Cell shown = cell_of(look);
+      const bool blank = is_blank_look(look);
+      const std::string_view glyph = glyphs_[shown.ch];
+      if (look == kUnknownLook || out_.size() - start + glyph.size() > most ||
+          (colours() && (pen.bg != shown.bg || (!blank && pen.fg != shown.fg))) ||
+          (!blank && traits_.blink && pen.blink != static_cast<int>(shown.blink))) {
+        out_.resize(start);
+        return false;
+      }
+      out_ += glyph;
     }
-    return text;
+    return out_.size() > start;
   }
 
   void move_to(int row, int col) {
@@ -258,30 +308,40 @@ class Renderer::Painter {
     const bool known = state_.cursor_known;
     if (known && at.row == row && at.col == col) return;
     state_.cursor_known = true;
+    state_.cursor = Position{row, col};
     if (known && at.row == row && col == 0) {
       out_ += '\r';
-      state_.cursor = Position{row, col};
       return;
     }
-    std::string move = cursor_position(row, col);
     if (known && at.row == row && col > at.col) {
-      std::string forward = cursor_forward(col - at.col);
-      if (forward.size() < move.size()) move = std::move(forward);
-      std::string again = rewrite_up_to(row, col);
-      if (!again.empty() && again.size() <= move.size()) move = std::move(again);
+      // The shortest of a position, a move forward and the cells again; a
+      // tie goes to the cells, then to the position.
+      const std::size_t position = cursor_position_size(row, col);
+      const std::size_t forward = cursor_forward_size(col - at.col);
+      if (rewrite(row, at.col, col, std::min(position, forward))) return;
+      if (forward < position) {
+        Sequence move('C');
+        if (col - at.col > 1) move.add_number(col - at.col);
+        move.append_to(out_);
+        return;
+      }
     }
-    out_ += move;
-    state_.cursor = Position{row, col};
-    state_.cursor_known = true;
+    Sequence move('H');
+    if (row > 0 || col > 0) move.add_number(row + 1);
+    if (col > 0) {
+      move.add(";");
+      move.add_number(col + 1);
+    }
+    move.append_to(out_);
   }
 
   // Bring the terminal's attributes to what `cell` needs; a blank cell
   // needs only its background.
   void set_pen(const Cell& cell, bool blank) {
     Pen& pen = state_.pen;
-    std::string params;
+    Sequence params('m');
     if (!pen.reset) {
-      params = "0";
+      params.add_param(0);
       pen = Pen{true, kUnknown, kUnknown, 0, 0};
     }
     if (colours() && pen.bg != cell.bg) {
@@ -293,17 +353,14 @@ class Renderer::Painter {
       pen.fg = cell.fg;
     }
     if (traits_.blink && !blank && pen.blink != static_cast<int>(cell.blink)) {
-      append_param(params, cell.blink ? 5 : 25);
+      params.add_param(cell.blink ? 5 : 25);
       pen.blink = cell.blink;
     }
-    if (params.empty()) return;
-    out_ += kCsi;
-    out_ += params;
-    out_ += 'm';
+    if (params.has_params()) params.append_to(out_);
   }
 
   // Eight colours: the bright half is the base colour in bold.
-  void add_text_colour(std::string& params, int colour) {
+  void add_text_colour(Sequence& params, int colour) {
     if (traits_.colours != ColourMode::kAnsi8) {
       add_colour(params, colour, false);
       return;
@@ -311,29 +368,27 @@ class Renderer::Painter {
     Pen& pen = state_.pen;
     const int bold = traits_.bold && colour >= kFirstBright ? 1 : 0;
     if (pen.bold != bold) {
-      append_param(params, bold ? kBold : kNormalIntensity);
+      params.add_param(bold ? kBold : kNormalIntensity);
       pen.bold = bold;
     }
     const int base = colour % kFirstBright;
-    if (pen.fg < 0 || pen.fg % kFirstBright != base) {
-      append_param(params, kTextBase + ansi_of(base));
-    }
+    if (pen.fg < 0 || pen.fg % kFirstBright != base) params.add_param(kTextBase + ansi_of(base));
   }
 
-  void add_colour(std::string& params, int colour, bool background) const {
+  void add_colour(Sequence& params, int colour, bool background) const {
     if (traits_.colours == ColourMode::kTrueColour) {
       const Rgb& rgb = kVga[static_cast<std::size_t>(colour)];
-      append_param(params, background ? 48 : 38);
-      append_param(params, 2);
-      append_param(params, rgb.r);
-      append_param(params, rgb.g);
-      append_param(params, rgb.b);
+      params.add_param(background ? 48 : 38);
+      params.add_param(2);
+      params.add_param(rgb.r);
+      params.add_param(rgb.g);
+      params.add_param(rgb.b);
     } else if (background) {
-      append_param(params, kBackgroundBase + ansi_of(colour));
+      params.add_param(kBackgroundBase + ansi_of(colour));
     } else if (colour < kFirstBright) {
-      append_param(params, kTextBase + ansi_of(colour));
+      params.add_param(kTextBase + ansi_of(colour));
     } else {
-      append_param(params, kBrightTextBase + ansi_of(colour - kFirstBright));
+      params.add_param(kBrightTextBase + ansi_of(colour - kFirstBright));
     }
   }
 
@@ -341,6 +396,9 @@ class Renderer::Painter {
   const GlyphTable& glyphs_;
   State& state_;
   std::string& out_;
+  Look* front_;
+  const Look* back_;
+  const Look blank_keeps_;
 };
 
 TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, ColourMode wanted) {
@@ -363,13 +421,31 @@ TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, Col
   return traits;
 }
 
-Renderer::Renderer(TerminalTraits traits, GlyphTable glyphs)
-    : traits_(traits), glyphs_(std::move(glyphs)) {
+Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)
+    : traits_(traits),
+      glyphs_(glyphs),
+      blank_keeps_(traits.colours != ColourMode::kNone ? kBgBits : 0),
+      ink_keeps_(kChBits | (traits.colours != ColourMode::kNone ? kFgBits | kBgBits : 0) |
+                 (traits.blink ? kBlinkBits : 0)) {
   out_.reserve(kFrameReserve);
 }
 
 std::string_view Renderer::reset_attributes() const {
   return traits_.cursor_addressing ? kResetAttributes : std::string_view();
+}
+
+// One tight pass over the whole screen's bytes, which vectorises; the
+// rest of the frame compares rows of looks.
+void Renderer::look_at(const Screen& screen) {
+  static_assert(sizeof back_ == sizeof screen.cells());
+  std::memcpy(back_.data(), screen.cells().data(), sizeof back_);
+  const Look blank_keeps = blank_keeps_;
+  const Look ink_keeps = ink_keeps_;
+  for (Look& look : back_) {
+    const Look ch = look & kChBits;
+    const bool blank = ch == 0 || ch == kSpaceBits;
+    look = blank ? kSpaceBits | (look & blank_keeps) : look & ink_keeps;
+  }
 }
 
 const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
@@ -381,8 +457,9 @@ const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
   if (!state_.painted || !(state_.size == size)) {
     state_ = State{};
     state_.size = size;
-    state_.front.assign(static_cast<std::size_t>(visible_rows(size) * visible_cols(size)), Shown{});
+    fill_looks(front_.data(), visible_cells(size), kUnknownLook);
   }
+  look_at(screen);
   if (!state_.painted) {
     first_frame(screen);
   } else {
@@ -402,13 +479,15 @@ bool Renderer::can_erase() const { return traits_.bce || traits_.colours == Colo
 
 // The first frame clears whatever the terminal held before.
 void Renderer::first_frame(const Screen& screen) {
-  Painter painter(traits_, glyphs_, state_, out_);
+  Painter painter(*this);
   if (can_erase()) {
-    painter.erase(most_common_blank_background(screen, state_.size));
+    const std::array<int, kBackgrounds> blanks = blanks_by_background(back_.data(), state_.size);
+    painter.erase(
+        static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin()));
   } else {
     painter.blind_erase();
   }
-  painter.paint(screen);
+  painter.paint();
   painter.place_cursor(screen);
   state_.painted = true;
 }
@@ -416,31 +495,32 @@ void Renderer::first_frame(const Screen& screen) {
 // The difference alone, or, where the terminal can erase, a clear and a
 // redraw when that leaves fewer cells to paint.
 void Renderer::next_frame(const Screen& screen) {
-  Painter painter(traits_, glyphs_, state_, out_);
+  Painter painter(*this);
   if (can_erase()) {
-    // One pass: the cells that changed, and the blank ones by background,
-    // which an erase to that background would leave right.
-    std::array<int, kBackgrounds> blanks{};
     int changed = 0;
-    int cells = 0;
     const int cols = visible_cols(state_.size);
-    for (int row = 0; row < visible_rows(state_.size); ++row) {
-      const Shown* front = &state_.front[static_cast<std::size_t>(row * cols)];
-      const Cell* line = &screen.at(row, 0);
-      for (int col = 0; col < cols; ++col) {
-        if (is_blank(line[col].ch)) ++blanks[line[col].bg];
-        changed += painter.looks_same(front[col], line[col]) ? 0 : 1;
-      }
-      cells += cols;
+    const int rows = visible_rows(state_.size);
+    for (int row = 0; row < rows; ++row) {
+      const Look* front = painter.front_row(row);
+      const Look* back = painter.back_row(row);
+      if (std::equal(back, back + cols, front)) continue;
+      for (int col = 0; col < cols; ++col) changed += front[col] != back[col] ? 1 : 0;
     }
-    const auto most = std::max_element(blanks.begin(), blanks.end());
-    const int bg = static_cast<int>(most - blanks.begin());
-    const int kept = traits_.colours == ColourMode::kNone
-                         ? std::accumulate(blanks.begin(), blanks.end(), 0)
-                         : *most;
-    if (cells - kept + kEraseWorth < changed) painter.erase(bg);
+    // An erase to the commonest blank background leaves those blanks
+    // right, and without colours every blank: worth it when that leaves
+    // fewer cells to paint.
+    if (changed > kEraseWorth) {
+      const std::array<int, kBackgrounds> blanks = blanks_by_background(back_.data(), state_.size);
+      const auto most = std::max_element(blanks.begin(), blanks.end());
+      const int kept = traits_.colours == ColourMode::kNone
+                           ? std::accumulate(blanks.begin(), blanks.end(), 0)
+                           : *most;
+      if (rows * cols - kept + kEraseWorth < changed) {
+        painter.erase(static_cast<int>(most - blanks.begin()));
+      }
+    }
   }
-  painter.paint(screen);
+  painter.paint();
   painter.place_cursor(screen);
 }
 

@@ -4,10 +4,11 @@
 // cursor stands on, attributes only when they change.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "charset.h"
 #include "screen.h"
@@ -50,19 +51,9 @@ struct Position {
   int col = 0;
 };
 
-// What the terminal shows in one cell, as far as we know.
-// Small: a frame walks every cell of it.
-struct Shown {
-  bool known = false;
-  std::uint8_t ch = ' ';
-  std::int8_t fg = 0;  // -1 where the text colour is unknown
-  std::int8_t bg = 0;
-  bool blink = false;
-};
-
 class Renderer {
  public:
-  Renderer(TerminalTraits traits, GlyphTable glyphs);
+  Renderer(TerminalTraits traits, const GlyphTable& glyphs);
 
   // The bytes of one frame: they bring the terminal from what it shows to
   // `screen` (the part that fits in `size`, at the top-left) and leave the
@@ -102,9 +93,14 @@ class Renderer {
     int blink = -1;
     int bold = -1;
   };
+  // A cell as this terminal shows it, in a Cell's four bytes: blanks keep
+  // their background alone, and a terminal without colours or blink drops
+  // those. Cells that look alike have the same Look, so that whole rows
+  // compare as plain memory.
+  using Look = std::uint32_t;
+
   struct State {
     TerminalSize size;
-    std::vector<Shown> front;  // the visible part of the model, row by row
     Pen pen;
     Position cursor;
     bool cursor_known = false;
@@ -113,6 +109,7 @@ class Renderer {
   class Painter;
 
   bool can_erase() const;
+  void look_at(const Screen& screen);
   void first_frame(const Screen& screen);
   void next_frame(const Screen& screen);
   void text_frame(const Screen& screen);
@@ -120,6 +117,14 @@ class Renderer {
   TerminalTraits traits_;
   GlyphTable glyphs_;
   State state_;
+  // What the blanks and the other cells keep of a Cell's bytes.
+  Look blank_keeps_;
+  Look ink_keeps_;
+  // What the terminal shows: its visible part of the screen, row by row,
+  // in the first rows * columns.
+  std::array<Look, kRows * kColumns> front_;
+  // The screen's looks, for the frame being painted: kRows by kColumns.
+  std::array<Look, kRows * kColumns> back_;
   std::string out_;
   std::string text_;  // the last text frame, without escape sequences
 };

@@ -1,6 +1,7 @@
 #include "screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace console {
 
@@ -11,10 +12,14 @@ constexpr int kBlinkBit = 128;
 constexpr int kBackgroundMask = 7;
 }  // namespace
 
-Screen::Screen() { clear(); }
 
 void Screen::clear() {
-  cells_.fill(Cell{kSpace, colours_.fg, colours_.bg, colours_.blink});
+  // One row cell by cell, the others copied from it whole.
+  const auto first = cells_.begin();
+  std::fill(first, first + kColumns, Cell{kSpace, colours_.fg, colours_.bg, colours_.blink});
+  for (auto row = first + kColumns; row != cells_.end(); row += kColumns) {
+    std::copy(first, first + kColumns, row);
+  }
   row_ = 0;
   col_ = 0;
 }
@@ -32,6 +37,31 @@ void Screen::console_put(std::uint8_t byte) {
   if (moved_by(byte)) return;
   cells_[index(row_, col_)] = Cell{byte, colours_.fg, colours_.bg, colours_.blink};
   advance();
+}
+
+void Screen::console_write(std::string_view bytes) {
+  Cell drawn{0, colours_.fg, colours_.bg, colours_.blink};
+  while (!bytes.empty()) {
+    if (moved_by(static_cast<std::uint8_t>(bytes.front()))) {
+      bytes.remove_prefix(1);
+      continue;
+    }
+    // The bytes up to the next line control or the end of the row, at once.
+    std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(kColumns - col_));
+    for (const char control : {'\r', '\n'}) {
+      if (const void* at = std::memchr(bytes.data(), control, count)) {
+        count = static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+      }
+    }
+    Cell* cell = &cells_[index(row_, col_)];
+    for (std::size_t i = 0; i < count; ++i) {
+      drawn.ch = static_cast<std::uint8_t>(bytes[i]);
+      cell[i] = drawn;
+    }
+    bytes.remove_prefix(count);
+    col_ += static_cast<int>(count) - 1;
+    advance();
+  }
 }
 
 void Screen::stdout_put(std::uint8_t byte) {

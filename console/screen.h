@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace console {
 
@@ -33,7 +34,8 @@ struct Colours {
 
 class Screen {
  public:
-  Screen();
+  // Blank in the startup colours, cursor home.
+  Screen() = default;
 
   // Fill with spaces in the current colours; cursor home; colours kept.
   void clear();
@@ -42,6 +44,8 @@ class Screen {
 
   // A console write of one byte: drawn in the current colours.
   void console_put(std::uint8_t byte);
+  // A console write of each of `bytes` in turn.
+  void console_write(std::string_view bytes);
   // A standard-output byte landing on the console: the cell keeps its
   // colours, only its character changes. Text-mode "\n" -> "\r\n" is the
   // caller's business.
@@ -49,6 +53,8 @@ class Screen {
 
   // 0-based row and column.
   const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
+  // Every cell, row by row.
+  const std::array<Cell, kColumns * kRows>& cells() const { return cells_; }
   int row() const { return row_; }
   int col() const { return col_; }
   Colours colours() const { return colours_; }

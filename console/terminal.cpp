@@ -85,8 +85,8 @@ std::unique_ptr<Terminal> Terminal::open() {
                                     make_glyph_table(terminal_codeset()));
 }
 
-Terminal::Terminal(int fd, TerminalTraits traits, GlyphTable glyphs)
-    : fd_(fd), renderer_(traits, std::move(glyphs)) {}
+Terminal::Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs)
+    : fd_(fd), renderer_(traits, glyphs) {}
 
 Terminal::~Terminal() { ::close(fd_); }
 

@@ -34,7 +34,7 @@ class Terminal {
   static std::unique_ptr<Terminal> open();
 
   // Takes ownership of `fd`, a terminal.
-  Terminal(int fd, TerminalTraits traits, GlyphTable glyphs);
+  Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

@@ -2,6 +2,7 @@
 // see them through a detached console.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,36 @@ TEST(Channels, LongConsoleWritesArriveWhole) {
   EXPECT_EQ(screen().row(), 3);
   EXPECT_EQ(screen().col(), 61);
   EXPECT_EQ(screen().at(3, 60).ch, '|');
+}
+
+// Formats that convert nothing but strings are written without the C
+// library's formatting: the very text it would make, on both channels.
+TEST(Channels, StringFormatsWriteWhatTheCLibraryWould) {
+  struct Case {
+    const char* format;
+    const char* first;
+    const char* second;
+  };
+  const std::string long_text(200, 'q');
+  const Case cases[] = {
+      {"", "x", "y"},        {"plain\r", "x", "y"}, {"%s", "piece", ""}, {" %s ", "message", ""},
+      {"%s%s", "ab", "cd"},   {"100%% %s", "on", ""}, {"%%s%s", "x", ""}, {"a%sb%sc", "", "-"},
+      {"%s|", long_text.c_str(), ""},
+  };
+  for (const Case& c : cases) {
+    char want[256];
+    std::snprintf(want, sizeof want, c.format, c.first, c.second);
+    Recorder redirected(false);
+    printf(c.format, c.first, c.second);
+    EXPECT_EQ(redirected.redirected, want) << c.format;
+    Recorder formatted(true);
+    cprintf(c.format, c.first, c.second);
+    const Screen drawn = screen();
+    Recorder put(true);
+    cputs(want);
+    EXPECT_EQ(drawn.cells(), screen().cells()) << c.format;
+    EXPECT_EQ(drawn.col(), screen().col()) << c.format;
+  }
 }
 
 TEST(Channels, PutsWritesPercentSignsAsTheyStand) {
