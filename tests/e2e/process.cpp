@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 // The process's environment, which execvp passes on and searches PATH in.
@@ -21,6 +22,15 @@ constexpr int kReadEnd = 0;
 constexpr int kWriteEnd = 1;
 constexpr int kExecFailed = 127;
 constexpr int kSignalBase = 128;
+
+// Held from making a pipe until the parent has closed its child's ends:
+// the pipe is made close-on-exec in a second step, and a child forked by
+// another thread meanwhile would otherwise carry its write end into a
+// long-lived program (a tmux server), so that this pipe never ends.
+std::mutex& spawning_lock() {
+  static std::mutex lock;
+  return lock;
+}
 
 // A pipe whose ends do not survive an exec.
 bool open_pipe(int ends[2]) {
@@ -67,6 +77,7 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 
 Finished run(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
   if (argv.empty()) throw std::invalid_argument("run: no command");
+  std::unique_lock spawning(spawning_lock());
   int out_pipe[2];
   int err_pipe[2];
   if (!open_pipe(out_pipe) || !open_pipe(err_pipe)) {
@@ -89,6 +100,7 @@ Finished run(const std::vector<std::string>& argv, const std::vector<std::string
   }
   ::close(out_pipe[kWriteEnd]);
   ::close(err_pipe[kWriteEnd]);
+  spawning.unlock();
 
   Finished done;
   drain(out_pipe[kReadEnd], err_pipe[kReadEnd], done.out, done.err);
