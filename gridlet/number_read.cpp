@@ -1,5 +1,9 @@
 #include "number_read.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <limits>
 
 namespace gridlet {
@@ -65,6 +69,87 @@ bool Mantissa::accumulate_extended(int digit) {
   return true;
 }
 
+namespace {
+
+// A normal extended value as its fields, the exponent well inside the
+// range; x × 10^k and x ÷ 10^k below are computed as operator* and
+// operator/ compute them, less the branches such values never take.
+struct Normal {
+  std::uint64_t significand;
+  std::int32_t exponent;
+};
+
+// Rounded to the 64-bit significand, ties to even, as Extended::rounded
+// does within the range: a carry out of the top gives the next power of
+// two.
+constexpr Normal rounded_normal(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
+  constexpr std::uint64_t kHalf = Extended::kTopBit;
+  const std::uint64_t up = rest > kHalf || (rest == kHalf && (significand & 1) != 0) ? 1 : 0;
+  const std::uint64_t sum = significand + up;
+  return sum != 0 ? Normal{sum, exponent} : Normal{kHalf, exponent + 1};
+}
+
+constexpr Normal times(Normal x, Extended power) {
+  const wide::U128 p = wide::multiply(x.significand, power.significand());
+  const std::int32_t exponent = x.exponent + power.exponent();
+  // Both factors lie in [2^63, 2^64): the product in [2^126, 2^128).
+  const bool top = (p.high & Extended::kTopBit) != 0;
+  const std::uint64_t significand = top ? p.high : (p.high << 1) | (p.low >> 63);
+  const std::uint64_t rest = top ? p.low : p.low << 1;
+  return rounded_normal(significand, rest, exponent + (top ? 1 : 0));
+}
+
+constexpr Normal divided(Normal x, const ExtendedDivisor& power) {
+  const std::uint64_t d = power.value.significand();
+  const bool not_below = x.significand >= d;
+  const std::uint64_t high = not_below ? x.significand >> 1 : x.significand;
+  const std::uint64_t low = not_below ? x.significand << 63 : 0;
+  const wide::Quotient q = wide::divide(high, low, power.significand);
+  const std::uint64_t r = q.remainder;
+  const bool half = r == d - r;
+  const bool at_least_half = r >= d - r;
+  const std::uint64_t rest = (at_least_half ? Extended::kTopBit : 0) | (r != 0 && !half ? 1 : 0);
+  return rounded_normal(q.quotient, rest, x.exponent - power.value.exponent() - (not_below ? 0 : 1));
+}
+
+// The stored magnitude, as single_value gives it: the largest float above
+// it, else rounded to single precision, ties to even.
+float single_of(Normal v) {
+  constexpr std::int32_t kFloatMaxExponent = 127;
+  constexpr std::int32_t kFloatMinExponent = -126;
+  constexpr int kDroppedBits = 63 - 23;
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
+  if (v.exponent > kFloatMaxExponent ||
+      (v.exponent == kFloatMaxExponent && v.significand > kFloatMax.significand())) {
+    return std::numeric_limits<float>::max();
+  }
+  if (v.exponent < kFloatMinExponent) return Extended::from_parts(v.significand, v.exponent).to_float();
+  const std::uint64_t rest = v.significand & ((kHalf << 1) - 1);
+  std::uint64_t mantissa = v.significand >> kDroppedBits;
+  mantissa += rest > kHalf || (rest == kHalf && (mantissa & 1) != 0) ? 1 : 0;
+  // The implicit bit 2^23 carries into the biased exponent, and so does a
+  // rounding carry to 2^24.
+  const auto biased_less_one = static_cast<std::uint64_t>(v.exponent - kFloatMinExponent);
+  return std::bit_cast<float>(static_cast<std::uint32_t>((biased_less_one << 23) + mantissa));
+}
+
+}  // namespace
+
+float leading_value(std::uint64_t leading, std::int32_t e, bool negative) {
+  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
+  if (leading == 0 || k >= kReadPowers) return single_value(Extended(leading), e, negative);
+  // From 1 to 2^64 times at most 10^127 or divided by it, the value stays
+  // far inside the normal extended range: value_of takes none of its
+  // other branches, and neither 0, infinity nor a subnormal arises in the
+  // operation. For e = 0 the multiplication by 1 is exact, as leaving x
+  // alone is.
+  const int shift = std::countl_zero(leading);
+  const Normal x{leading << shift, 63 - shift};
+  const Normal magnitude = e >= 0 ? times(x, kReadPowerTable[k]) : divided(x, kReadDivisors[k]);
+  const float single = single_of(magnitude);
+  return negative ? -single : single;
+}
+
 float single_value(Extended x, std::int32_t e, bool negative) {
   const Extended magnitude = value_of(x, e);
   // Everything above the largest float, however far, is stored as the
@@ -76,6 +161,96 @@ float single_value(Extended x, std::int32_t e, bool negative) {
 }  // namespace number_read_detail
 
 namespace {
+
+// The usual number over memory, parsed and valued in one go: at most 19
+// mantissa digits, so that accumulate keeps every one in leading (before
+// each digit leading is below 10^18, within kLeadingLimit) and the
+// decimal exponent counts only fraction digits, never saturating. Anything
+// else (more digits, a failure) is left to the plain steps, which then
+// start again from the first byte.
+using number_read_detail::is_digit;
+using number_read_detail::is_space;
+
+constexpr int kMostLeadingDigits = 19;
+
+class Bytes {
+ public:
+  explicit Bytes(std::string_view text)
+      : begin_(reinterpret_cast<const unsigned char*>(text.data())), at_(begin_), end_(begin_ + text.size()) {}
+  // The next byte, or -1 at the end.
+  int peek() const { return at_ < end_ ? *at_ : -1; }
+  void take(std::size_t count = 1) { at_ += count; }
+  std::size_t consumed() const { return static_cast<std::size_t>(at_ - begin_); }
+
+ private:
+  const unsigned char* begin_;
+  const unsigned char* at_;
+  const unsigned char* end_;
+};
+
+// Takes a run of digits into leading; returns how many, or more than
+// kMostLeadingDigits once there are too many (leading is then of no use).
+int take_digits(Bytes& in, std::uint64_t& leading, int before) {
+  int count = 0;
+  int c = in.peek();
+  while (is_digit(c)) {
+    leading = leading * 10 + static_cast<std::uint64_t>(c - '0');
+    ++count;
+    in.take();
+    if (before + count > kMostLeadingDigits) break;
+    c = in.peek();
+  }
+  return count;
+}
+
+// The exponent part after its letter, as the plain steps read it; false
+// when no digit follows the letter and its sign (a failure).
+bool take_exponent(Bytes& in, std::int32_t& e) {
+  using namespace number_read_detail;
+  int c = in.peek();
+  const bool negative = c == '-';
+  if (c == '+' || c == '-') {
+    in.take();
+    c = in.peek();
+  }
+  if (!is_digit(c)) return false;
+  std::int32_t magnitude = 0;
+  while (is_digit(c)) {
+    if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (c - '0');
+    in.take();
+    c = in.peek();
+  }
+  e = negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
+  return true;
+}
+
+bool read_usual(std::string_view text, float& cell, std::size_t& consumed) {
+  Bytes in(text);
+  int c = in.peek();
+  while (is_space(c)) {
+    in.take();
+    c = in.peek();
+  }
+  const bool negative = c == '-';
+  if (c == '+' || c == '-') in.take();
+  std::uint64_t leading = 0;
+  const int whole = take_digits(in, leading, 0);
+  int fraction = 0;
+  if (in.peek() == '.') {
+    in.take();
+    fraction = take_digits(in, leading, whole);
+  }
+  if (whole + fraction == 0 || whole + fraction > kMostLeadingDigits) return false;
+  std::int32_t e = -fraction;
+  c = in.peek();
+  if ((c == 'e' || c == 'E')) {
+    in.take();
+    if (!take_exponent(in, e)) return false;
+  }
+  cell = number_read_detail::leading_value(leading, e, negative);
+  consumed = in.consumed();
+  return true;
+}
 
 class MemorySource {
  public:
@@ -92,6 +267,7 @@ class MemorySource {
 }  // namespace
 
 ReadStatus read_number(std::string_view text, float& cell, std::size_t& consumed) {
+  if (read_usual(text, cell, consumed)) return ReadStatus::stored;
   MemorySource in(text);
   const ReadStatus status = read_number(in, cell);
   consumed = in.consumed();
