@@ -79,13 +79,19 @@ struct Normal {
   std::int32_t exponent;
 };
 
+// Rounding goes up as often as down, so it is worked out in arithmetic
+// rather than branched on: 1 when rest (half being half a unit) takes the
+// last kept bits up, to nearest, ties to even.
+constexpr std::uint64_t round_up(std::uint64_t rest, std::uint64_t half, std::uint64_t kept) {
+  return (static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & kept)) & 1;
+}
+
 // Rounded to the 64-bit significand, ties to even, as Extended::rounded
 // does within the range: a carry out of the top gives the next power of
 // two.
 constexpr Normal rounded_normal(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
   constexpr std::uint64_t kHalf = Extended::kTopBit;
-  const std::uint64_t up = rest > kHalf || (rest == kHalf && (significand & 1) != 0) ? 1 : 0;
-  const std::uint64_t sum = significand + up;
+  const std::uint64_t sum = significand + round_up(rest, kHalf, significand);
   return sum != 0 ? Normal{sum, exponent} : Normal{kHalf, exponent + 1};
 }
 
@@ -93,23 +99,25 @@ constexpr Normal times(Normal x, Extended power) {
   const wide::U128 p = wide::multiply(x.significand, power.significand());
   const std::int32_t exponent = x.exponent + power.exponent();
   // Both factors lie in [2^63, 2^64): the product in [2^126, 2^128).
-  const bool top = (p.high & Extended::kTopBit) != 0;
-  const std::uint64_t significand = top ? p.high : (p.high << 1) | (p.low >> 63);
-  const std::uint64_t rest = top ? p.low : p.low << 1;
-  return rounded_normal(significand, rest, exponent + (top ? 1 : 0));
+  // Which of the two is as likely as not: shifted by arithmetic.
+  const std::uint64_t top = p.high >> 63;
+  const std::uint64_t shift = top ^ 1;
+  const std::uint64_t significand = (p.high << shift) | ((p.low >> 63) & shift);
+  return rounded_normal(significand, p.low << shift, exponent + static_cast<std::int32_t>(top));
 }
 
 constexpr Normal divided(Normal x, const ExtendedDivisor& power) {
   const std::uint64_t d = power.value.significand();
-  const bool not_below = x.significand >= d;
-  const std::uint64_t high = not_below ? x.significand >> 1 : x.significand;
-  const std::uint64_t low = not_below ? x.significand << 63 : 0;
+  // x's significand is below d as often as not: shifted by arithmetic.
+  const std::uint64_t not_below = x.significand >= d ? 1 : 0;
+  const std::uint64_t high = x.significand >> not_below;
+  const std::uint64_t low = (x.significand << 63) & (0 - not_below);
   const wide::Quotient q = wide::divide(high, low, power.significand);
   const std::uint64_t r = q.remainder;
   const bool half = r == d - r;
   const bool at_least_half = r >= d - r;
   const std::uint64_t rest = (at_least_half ? Extended::kTopBit : 0) | (r != 0 && !half ? 1 : 0);
-  return rounded_normal(q.quotient, rest, x.exponent - power.value.exponent() - (not_below ? 0 : 1));
+  return rounded_normal(q.quotient, rest, x.exponent - power.value.exponent() - static_cast<std::int32_t>(1 - not_below));
 }
 
 // The stored magnitude, as single_value gives it: the largest float above
@@ -126,7 +134,7 @@ float single_of(Normal v) {
   if (v.exponent < kFloatMinExponent) return Extended::from_parts(v.significand, v.exponent).to_float();
   const std::uint64_t rest = v.significand & ((kHalf << 1) - 1);
   std::uint64_t mantissa = v.significand >> kDroppedBits;
-  mantissa += rest > kHalf || (rest == kHalf && (mantissa & 1) != 0) ? 1 : 0;
+  mantissa += round_up(rest, kHalf, mantissa);
   // The implicit bit 2^23 carries into the biased exponent, and so does a
   // rounding carry to 2^24.
   const auto biased_less_one = static_cast<std::uint64_t>(v.exponent - kFloatMinExponent);
@@ -180,6 +188,13 @@ class Bytes {
   // The next byte, or -1 at the end.
   int peek() const { return at_ < end_ ? *at_ : -1; }
   void take(std::size_t count = 1) { at_ += count; }
+  // Takes a sign if one comes; true for "-". Signs come as often as not,
+  // so the taking is counted rather than branched on.
+  bool take_sign() {
+    const int c = peek();
+    take(c == '+' || c == '-' ? 1 : 0);
+    return c == '-';
+  }
   std::size_t consumed() const { return static_cast<std::size_t>(at_ - begin_); }
 
  private:
@@ -207,12 +222,8 @@ int take_digits(Bytes& in, std::uint64_t& leading, int before) {
 // when no digit follows the letter and its sign (a failure).
 bool take_exponent(Bytes& in, std::int32_t& e) {
   using namespace number_read_detail;
+  const bool negative = in.take_sign();
   int c = in.peek();
-  const bool negative = c == '-';
-  if (c == '+' || c == '-') {
-    in.take();
-    c = in.peek();
-  }
   if (!is_digit(c)) return false;
   std::int32_t magnitude = 0;
   while (is_digit(c)) {
@@ -220,7 +231,9 @@ bool take_exponent(Bytes& in, std::int32_t& e) {
     in.take();
     c = in.peek();
   }
-  e = negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
+  // The mantissa leaves e in [-19, 0] and the magnitude stays below
+  // 493200, so only a negative exponent can meet a bound, the lower one.
+  e = std::clamp(e + (negative ? -magnitude : magnitude), -kExponentClamp, kExponentClamp);
   return true;
 }
 
@@ -231,8 +244,7 @@ bool read_usual(std::string_view text, float& cell, std::size_t& consumed) {
     in.take();
     c = in.peek();
   }
-  const bool negative = c == '-';
-  if (c == '+' || c == '-') in.take();
+  const bool negative = in.take_sign();
   std::uint64_t leading = 0;
   const int whole = take_digits(in, leading, 0);
   int fraction = 0;
