@@ -69,7 +69,21 @@ bool Mantissa::accumulate_extended(int digit) {
   return true;
 }
 
+float single_value(Extended x, std::int32_t e, bool negative) {
+  const Extended magnitude = value_of(x, e);
+  // Everything above the largest float, however far, is stored as the
+  // largest float; the comparison also keeps the conversion in range.
+  const float single = magnitude > kFloatMax ? std::numeric_limits<float>::max() : magnitude.to_float();
+  return negative ? -single : single;
+}
+
+}  // namespace number_read_detail
+
 namespace {
+
+using number_read_detail::kFloatMax;
+using number_read_detail::kReadDivisors;
+using number_read_detail::single_value;
 
 // A normal extended value as its fields, the exponent well inside the
 // range; x × 10^k and x ÷ 10^k below are computed as operator* and
@@ -141,8 +155,8 @@ float single_of(Normal v) {
   return std::bit_cast<float>(static_cast<std::uint32_t>((biased_less_one << 23) + mantissa));
 }
 
-}  // namespace
-
+// x × 10^e stored as single_value stores it, for the x a mantissa of at
+// most 19 digits leaves in leading.
 float leading_value(std::uint64_t leading, std::int32_t e, bool negative) {
   const auto k = static_cast<unsigned>(e < 0 ? -e : e);
   if (leading == 0 || k >= kReadPowers) return single_value(Extended(leading), e, negative);
@@ -157,18 +171,6 @@ float leading_value(std::uint64_t leading, std::int32_t e, bool negative) {
   const float single = single_of(magnitude);
   return negative ? -single : single;
 }
-
-float single_value(Extended x, std::int32_t e, bool negative) {
-  const Extended magnitude = value_of(x, e);
-  // Everything above the largest float, however far, is stored as the
-  // largest float; the comparison also keeps the conversion in range.
-  const float single = magnitude > kFloatMax ? std::numeric_limits<float>::max() : magnitude.to_float();
-  return negative ? -single : single;
-}
-
-}  // namespace number_read_detail
-
-namespace {
 
 // The usual number over memory, parsed and valued in one go: at most 19
 // mantissa digits, so that accumulate keeps every one in leading (before
@@ -259,7 +261,7 @@ bool read_usual(std::string_view text, float& cell, std::size_t& consumed) {
     in.take();
     if (!take_exponent(in, e)) return false;
   }
-  cell = number_read_detail::leading_value(leading, e, negative);
+  cell = leading_value(leading, e, negative);
   consumed = in.consumed();
   return true;
 }

@@ -84,9 +84,6 @@ struct Mantissa {
 // single range).
 float single_value(Extended x, std::int32_t e, bool negative);
 
-// The same for the value of a mantissa that stayed in leading.
-float leading_value(std::uint64_t leading, std::int32_t e, bool negative);
-
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr ReadStatus stopped_by(int c) { return c < 0 ? ReadStatus::failed_at_end : ReadStatus::failed; }
