@@ -131,7 +131,8 @@ constexpr Normal divided(Normal x, const ExtendedDivisor& power) {
   const bool half = r == d - r;
   const bool at_least_half = r >= d - r;
   const std::uint64_t rest = (at_least_half ? Extended::kTopBit : 0) | (r != 0 && !half ? 1 : 0);
-  return rounded_normal(q.quotient, rest, x.exponent - power.value.exponent() - static_cast<std::int32_t>(1 - not_below));
+  const std::int32_t exponent = x.exponent - power.value.exponent() - static_cast<std::int32_t>(1 - not_below);
+  return rounded_normal(q.quotient, rest, exponent);
 }
 
 // The stored magnitude, as single_value gives it: the largest float above
@@ -257,7 +258,7 @@ bool read_usual(std::string_view text, float& cell, std::size_t& consumed) {
   if (whole + fraction == 0 || whole + fraction > kMostLeadingDigits) return false;
   std::int32_t e = -fraction;
   c = in.peek();
-  if ((c == 'e' || c == 'E')) {
+  if (c == 'e' || c == 'E') {
     in.take();
     if (!take_exponent(in, e)) return false;
   }
