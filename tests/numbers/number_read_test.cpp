@@ -239,6 +239,51 @@ TEST(NumberRead, DecimalExponentSaturates) {
   EXPECT_EQ(single_value(huge.value(), huge.e, true), -FLT_MAX);
 }
 
+// The bytes of a text one at a time, as the stream gives them: the read
+// over memory takes a direct path for mantissas of up to 19 digits and
+// decimal exponents within the power table, and must agree with the steps
+// around both bounds.
+class ByteByByte {
+ public:
+  explicit ByteByByte(std::string_view text) : text_(text) {}
+  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  void take() { ++pos_; }
+  std::size_t consumed() const { return pos_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+TEST(NumberRead, OverMemoryAsByteByByte) {
+  const std::string nineteen = "1844674407370955161";
+  const std::string largest = "9999999999999999999";
+  const std::vector<std::string> mantissas = {
+      "1", "-7", "+0", "-0", "0.0", nineteen, "-" + nineteen, nineteen + "6", largest, largest + "9",
+      "18446744073709551615", "18446744073709551616", "0" + largest, "00000000000000000001",
+      "." + largest, "9." + std::string(18, '9'), "9." + std::string(19, '9'), "1234567890.123456789",
+      "1234567890.1234567890", "0.000000000000000000000000000001", "5.", ".5", "16777217", "16777217.0000001"};
+  const std::vector<std::string> exponents = {
+      "",     "e0",    "e+1",   "e-1",   "e27",  "e-27", "e28",   "e-28",     "e127",         "e128",
+      "e-127", "e-128", "e-146", "e-165", "e38",  "e39",  "e-39",  "e-45",     "e-46",         "e0127",
+      "E+000", "e-155", "e4932", "e-4932", "e-100000", "e99999999999", "e", "e+", "ex"};
+  const std::vector<std::string> ends = {"", " ", "x", ".5", "-1", std::string(40, '0')};
+  for (const std::string& mantissa : mantissas) {
+    for (const std::string& exponent : exponents) {
+      for (const std::string& end : ends) {
+        const std::string text = mantissa + exponent + end;
+        const Read r = read(text);
+        ByteByByte in(text);
+        float cell = kUntouched;
+        const ReadStatus status = gridlet::read_number(in, cell);
+        EXPECT_EQ(show(r.status), show(status)) << text;
+        EXPECT_EQ(bits(r.cell), bits(cell)) << text;
+        EXPECT_EQ(r.consumed, in.consumed()) << text;
+      }
+    }
+  }
+}
+
 // Bytes made on demand: "0." and then more zeros than the 32-bit decimal
 // exponent could count, then a digit and an exponent.
 class ManyZeros {
