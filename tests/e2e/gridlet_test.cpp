@@ -345,6 +345,12 @@ Message message_for(Outcome outcome) {
   return {};
 }
 
+// The screen a run with standard output on the terminal ends on.
+std::string last_screen(Outcome outcome) {
+  const Message message = message_for(outcome);
+  return framed_screen(message.top_row, message.text, message.colour);
+}
+
 // A directory for the run, and beside it a copy of the program that an
 // unprivileged user can reach whatever the build tree's permissions.
 Place make_place(const TempDir& scratch) {
@@ -408,13 +414,12 @@ TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
   const std::string card = golden::read_golden(kCardPause);
   EXPECT_TRUE(same_picture(card, terminal.await_rendering(card, coloured, true)));
 
-  const Message message = message_for(scenario.outcome);
-  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  const std::string last = last_screen(scenario.outcome);
   EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, false)));
   EXPECT_TRUE(every_cell_coloured(terminal.look()));
 
   const Ending end = terminal.await_ending();
-  EXPECT_EQ(end.status, message.status);
+  EXPECT_EQ(end.status, message_for(scenario.outcome).status);
   EXPECT_TRUE(modes_restored(end.stty));
   const TermScreen final_screen = terminal.look();
   EXPECT_TRUE(same_picture(last, render(final_screen))) << "the screen changed at the end";
@@ -517,8 +522,7 @@ TEST(GridletFifo, AReaderAtTheOtherEndGetsTheTable) {
   launch.program = {kGridlet};
   launch.directory = place.work;
   Terminal terminal(launch);
-  const Message message = message_for(Outcome::done);
-  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  const std::string last = last_screen(Outcome::done);
   EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, 0);
@@ -605,8 +609,7 @@ TEST(GridletStandardError, StaysEmptyWhileTheTerminalShowsTheMessage) {
   launch.program = {"sh", "-c", "exec \"$0\" 2>err.txt", kGridlet};
   launch.directory = place.work;
   Terminal terminal(launch);
-  const Message message = message_for(Outcome::data_open_failed);
-  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  const std::string last = last_screen(Outcome::data_open_failed);
   EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, 1);
@@ -662,8 +665,7 @@ TEST_P(GridletUtf8, WritesTheCodePage866ResultInUtf8) {
   launch.program = {kGridlet};
   launch.directory = place.work;
   Terminal terminal(launch);
-  const Message message = message_for(Outcome::done);
-  const std::string last = framed_screen(message.top_row, message.text, message.colour);
+  const std::string last = last_screen(Outcome::done);
   EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
   EXPECT_EQ(terminal.await_ending().status, 0);
 
