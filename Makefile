@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Quick start:  make demo   (build the two programs, run Gridlet on the example)
 #               make test   (install what the tests need, build, run every test)
 BUILD     ?= build

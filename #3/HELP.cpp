@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HELP.h"
 
 #include <cerrno>

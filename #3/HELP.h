@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' answers to --help and --version.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A one-line message in a double-line box centred on the 80-column screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "VYQS.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The coloured title card both programs open with.
 #pragma once
 

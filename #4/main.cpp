@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cardlet: the title card, and nothing else.
 #include "HELP.h"
 #include "VYQS.h"

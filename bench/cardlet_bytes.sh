@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Bytes Cardlet sends to the terminal over its whole run (clear, sixteen
 # card rows, pause, clear), in an 80x25 pseudo-terminal recorded by
 # util-linux script, for each kind of terminal. Goals: at most 1,100 bytes

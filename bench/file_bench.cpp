@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole data file to result file path: open both files, enter, p,
 // close, over a realistic 30-number data file held in memory files.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number read and number text per value, side by side with the standard
 // library's conversions, over the same 10,000 numbers for every case.
 #include <benchmark/benchmark.h>

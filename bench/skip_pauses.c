@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the programs under measurement: every pause returns at
    once, so a run costs its start, its drawing and its exit alone. A pause
    that waits for a point on the monotonic clock finds the clock moved on

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Start-up cost of Cardlet and Gridlet, their pauses skipped by a preloaded
 # shim, against C programs built here that do the same unavoidable work and
 # nothing else: open /dev/tty, silence echo, send the very bytes the program

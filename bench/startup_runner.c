@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Runs each program in turn, round after round, and reports the median of
    each one's time against a reference, as the median of the per-round
    ratios: interleaving spreads the machine's drift over all of them.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Debian package of whatever `cmake --install` puts in place: both
 # programs and both manual pages. Made from the Release build:
 #   cmake --build build-release --target package   (or: make package)

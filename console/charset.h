@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 866 as the terminal's character set shows it.
 #pragma once
 

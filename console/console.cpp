@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's one state, and the operations the programs call.
 #include "console.h"
 

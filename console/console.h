@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour text console the programs draw on: an 80x25 screen of
 // code-page-866 cells shown on the controlling terminal, and the
 // standard-output channel that shares its cursor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output when it is not the console: text mode, buffered as a DOS
 // program's standard output is when it goes to a file.
 #pragma once

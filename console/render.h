@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the screen model into the bytes that show it on a terminal. The
 // renderer remembers what the terminal shows and sends only the difference:
 // a cursor move only where the next cell is not the one the terminal's

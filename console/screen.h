@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen model: 80x25 cells of code-page-866 bytes with their colours,
 // the cursor and the current colours. It knows nothing of terminals.
 #pragma once

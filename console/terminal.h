@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal the console is shown on while a program runs: its file
 // descriptor, its modes, and the renderer that shows the screen model on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Just enough of the compiled terminfo format to learn what the renderer
 // relies on: colours, cursor addressing, repeat, erase and attributes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seams for tests: a console detached from any terminal, whose pauses and
 // redirected standard output are handed to the test instead.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a data file, through enter and p to the result file, which
 // must always be the fourteen-line table. The header lines and the cells
 // are also checked against a plain model of the reading rules over the

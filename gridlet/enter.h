@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file reader: six header lines, then thirty numbers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number conversions compute in the 80-bit extended format: a 64-bit
 // significand and a 15-bit exponent, every operation rounded to nearest,
 // ties to even, with subnormals below the normal range. The arithmetic is

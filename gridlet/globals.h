@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gridlet's globals: the header lines and the two text streams, with the
 // sizes of the value matrix that the reader and the writer share.
 #pragma once

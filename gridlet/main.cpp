@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gridlet: reads function.dat, writes its thirty numbers as the framed
 // table function.txt, and reports the outcome in a framed message.
 #include <locale.h>

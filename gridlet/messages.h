@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The framed messages Gridlet ends on, in code page 866 as the screen
 // shows them; the tests draw these very bytes.
 #pragma once

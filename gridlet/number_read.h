@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number read of the data file: an optional sign, digits with at most
 // one point, an optional exponent, turned into a single-precision value in
 // extended arithmetic. A pure function over a source of bytes, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number text of the result table: a single-precision value in
 // scientific notation with four decimals, trailing zeros dropped, worked
 // out in extended arithmetic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text streams of the data file and the result file: small buffered
 // streams over a file descriptor that own only the DOS text-mode
 // translation, the text's encoding and the state flags. What is read or

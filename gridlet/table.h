@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result table writer.
 #pragma once
 

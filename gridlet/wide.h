@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 64×64→128 multiplication and 128/64 division for the extended type.
 // Targets with a 128-bit integer use it; 32-bit targets lack one and use
 // the portable forms, which every target compiles so the tests can hold

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draw a screen picture (tests/golden/*.txt) as an SVG of 80x25 cells in
 the VGA text palette, the way a terminal shows it."""
 import sys

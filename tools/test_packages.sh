@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build and the tests need, and any named
 # on the command line, that this machine lacks: with apt-get when run as
 # root, otherwise it prints the one command to run and fails.

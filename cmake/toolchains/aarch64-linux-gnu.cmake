@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for aarch64 Linux with Debian's cross compiler; programs built
 # here run under qemu-user with the cross sysroot.
 set(CMAKE_SYSTEM_NAME Linux)

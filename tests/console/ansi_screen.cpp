@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ansi_screen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small terminal emulator for tests: it reads the bytes the console
 // sends and keeps the picture a terminal would show. Written apart from the
 // renderer, with its own colour tables, so the two check each other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two channels, console writes and standard output, as the programs
 // see them through a detached console.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small program on the console for the tests that run one in a real
 // pseudo-terminal. It draws a marker line, then, by its argument:
 //   return   returns from main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console in a real pseudo-terminal, from start to every kind of end:
 // what reaches the terminal, and the terminal's modes afterwards.
 #include <fcntl.h>

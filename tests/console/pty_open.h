@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // openpty and forkpty, from whichever header the system keeps them in.
 #pragma once
 

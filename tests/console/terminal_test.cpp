@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal layer on a pseudo-terminal of the test's own.
 #include "console/terminal.h"
 

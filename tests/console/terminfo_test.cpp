@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "terminfo.h"
 
 #include <gtest/gtest.h>

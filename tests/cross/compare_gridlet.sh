@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs Gridlet on every data file of tests/cross/data and the example, on
 # x86-64 and under qemu for each cross target, all side by side, and
 # compares function.txt, standard output and the exit status byte for

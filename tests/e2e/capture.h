@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a terminal emulator shows, read back from its own dump of the
 // screen: `tmux capture-pane -p -e -N` writes each row as UTF-8 text with
 // SGR sequences wherever the attributes change. The cells come back in DOS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading tmux's screen dumps back into cells, on captures written out by
 // hand in the form tmux 3.3 produces.
 #include "tests/e2e/capture.h"

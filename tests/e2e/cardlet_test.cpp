@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cardlet in a real 80x25 terminal: the title card during its pause and
 // the blank screen after it, cell by cell with colours, as the screen
 // model's golden pictures show them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks on what a terminal shows and on the modes a run leaves, shared
 // by the programs' end-to-end tests.
 #pragma once

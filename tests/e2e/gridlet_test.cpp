@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gridlet in a real 80x25 terminal, each scenario in a directory of its
 // own: the title card first, then the framed message the run ends on, cell
 // by cell; the exit status; and function.dat and function.txt byte for byte.

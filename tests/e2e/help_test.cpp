@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --help, -h and --version: each program prints its text to standard
 // output and ends at once, with nothing drawn and no file touched; any
 // other command line runs the program as if it had none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a helper command with an environment of our choosing, and
 // reading what it prints.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program running in a real pseudo-terminal of exactly 80x25, read by a
 // real terminal emulator (tmux), each test with servers of its own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file reader: the line read, the number read on the stream, and
 // enter over whole data files.
 #include "enter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text streams: opening rules, DOS text-mode translation, state flags
 // and failures of the system's reads and writes.
 #include "streams.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result table: row lines byte for byte, the header lines between
 // them, and the whole result file from a data file.
 #include "table.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Configures the sources in a fresh folder with the given generator and
 # builds the two programs there.
 #   check_generator.sh SOURCE GENERATOR CXX

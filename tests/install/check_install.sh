@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build, stripped, into a scratch prefix: both programs in
 # bin/, stripped and runnable, both manual pages in share/man/man1.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The manual pages format without a warning under every formatter the
 # machine has (mandoc, groff), and name the project's version.
 #   check_man.sh VERSION PAGE...

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Packs the build as a Debian package and checks what it holds: both
 # programs and both manual pages under /usr, the description, and the
 # runtime dependencies read from the programs.

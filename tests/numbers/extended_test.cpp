@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software extended type on any CPU: its rounding at the places where
 // it matters, and the portable 128-bit helpers behind it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The x87 80-bit long double of x86-64, the independent reference the
 // software extended type is held against. Tests only: the programs never
 // use long double.

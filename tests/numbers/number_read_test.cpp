@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "number_read.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain steps over the software extended type.
 #pragma once
 

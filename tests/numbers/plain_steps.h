@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number text and the number read written out plainly, step by step,
 // over any arithmetic type T that rounds like the extended format: the
 // software type on every CPU, and the x87 long double on x86-64. Steps<T>

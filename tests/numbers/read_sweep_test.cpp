@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number read against the reference on made-up decimal texts, and
 // against std::strtof where a single rounding is guaranteed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent reference for the two conversions: the same steps, with
 // every extended operation rounded by MPFR at 64 bits of precision within
 // the exponent range of the 80-bit format, subnormals included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference's own footing, and the constants both sides rest on.
 #include <gtest/gtest.h>
 

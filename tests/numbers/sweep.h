@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sweeps share: how long they run, and a tally of differences
 // that reports the first few in full.
 #pragma once

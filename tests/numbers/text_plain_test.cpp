@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number text against its steps written out plainly in extended
 // arithmetic, branch by branch, over a wide sweep of floats: whatever the
 // conversion does for speed, it must give the same text.

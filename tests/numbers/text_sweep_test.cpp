@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number text against the reference over a wide sweep of floats.
 #include <gtest/gtest.h>
 #include <mpfr.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The software extended type and both conversions against the x87 long
 // double of x86-64, an independent implementation of the same format:
 // every operation on random and boundary operands, the number text over

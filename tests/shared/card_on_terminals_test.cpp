@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title card's whole run as each kind of terminal receives it, the
 // terminal described by its entry in the machine's terminfo database.
 #include <gtest/gtest.h>

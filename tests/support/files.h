@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch folders and whole-file reads and writes, for every suite that
 // leaves files behind or reads what a program wrote.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readable screen pictures for golden files, the same for the screen model
 // and for a real terminal's screen, so one expected file serves both.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file held in memory that can still be opened by path, as the streams
 // open their files: for the benchmarks and the fuzzer, which must not wait
 // on a disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A detached console that records what a program would have shown: the
 // screen at every pause, the pauses themselves, and redirected output.
 #pragma once
