@@ -47,7 +47,7 @@ test-packages:
 	tools/test_packages.sh
 
 test: test-packages
-	$(call configure,$(BUILD)) -DBUILD_TESTS=ON -DBUILD_BENCH=ON
+	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DBUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 
