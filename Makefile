@@ -41,10 +41,10 @@ demo: build
 cardlet: build
 	$(BUILD)/cardlet/cardlet
 
-# The Debian packages the tests need: installed when run as root, else the
-# one command to run is printed.
+# The Debian packages the tests need (lintian for the package's own check):
+# installed when run as root, else the one command to run is printed.
 test-packages:
-	tools/test_packages.sh
+	tools/test_packages.sh lintian
 
 test: test-packages
 	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DBUILD_BENCH=ON

@@ -5,9 +5,9 @@
 # under /usr, the maintainer, the description, and the runtime
 # dependencies read from the programs (libstdc++ only with the runtime
 # shared).
-#   check_package.sh BUILD VERSION STATIC_RUNTIME
+#   check_package.sh BUILD VERSION static|shared
 set -eu
-build=$1 version=$2 static_runtime=$3
+build=$1 version=$2 runtime=$3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
@@ -43,7 +43,7 @@ zcat "$out/root/usr/share/man/man1/gridlet.1.gz" | grep -q '/usr/share/doc/gridl
 dpkg-deb -f "$deb" Maintainer | grep -q '^[^<]* <[^@]*@[^>]*>$' || fail "Maintainer without an address: $(dpkg-deb -f "$deb" Maintainer)"
 depends=$(dpkg-deb -f "$deb" Depends)
 printf '%s\n' "$depends" | grep -q 'libc6 (>= ' || fail "Depends lacks libc6: $depends"
-if [ "$static_runtime" = ON ]; then
+if [ "$runtime" = static ]; then
   printf '%s\n' "$depends" | grep -q 'libstdc++' && fail "Depends names libstdc++ with the runtime linked in: $depends"
 else
   printf '%s\n' "$depends" | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6 with the runtime shared: $depends"
