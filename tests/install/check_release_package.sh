@@ -17,19 +17,23 @@ copy() {
   # The sources alone: no build folders, no repository.
   tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$scratch/$1" -xf -
 }
+# Two jobs each, both at once: the rest of the suite runs meanwhile. The
+# output is shown only when the build fails.
 package() {
-  cmake -S "$scratch/$1" -B "$scratch/$1/build-release" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
-  # Two jobs: the rest of the suite runs meanwhile.
-  cmake --build "$scratch/$1/build-release" -j 2 --target package >/dev/null
-  find "$scratch/$1/build-release" -maxdepth 1 -name 'gridlet-cardlet_*.deb'
+  { cmake -S "$scratch/$1" -B "$scratch/$1/build-release" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_COMPILER="$compiler" &&
+    cmake --build "$scratch/$1/build-release" -j 2 --target package; } >"$scratch/$1.log" 2>&1 ||
+    { cat "$scratch/$1.log"; return 1; }
 }
 
 copy gridlet-cardlet-1
 copy another-folder
 find "$scratch/another-folder" -exec touch -d '2001-02-03 04:05:06' {} +
-first=$(package gridlet-cardlet-1)
-second=$(package another-folder)
+package gridlet-cardlet-1 & first_build=$!
+package another-folder || exit 1
+wait $first_build || exit 1
+first=$(find "$scratch/gridlet-cardlet-1/build-release" -maxdepth 1 -name 'gridlet-cardlet_*.deb')
+second=$(find "$scratch/another-folder/build-release" -maxdepth 1 -name 'gridlet-cardlet_*.deb')
 [ -n "$first" ] && [ -n "$second" ] || { echo "no package made"; exit 1; }
 
 status=0
