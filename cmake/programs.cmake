@@ -24,10 +24,11 @@ if(_gridlet_hardened)
   if(GRIDLET_HAS_STACK_PROTECTOR)
     list(APPEND _gridlet_compile_options -fstack-protector-strong)
   endif()
-  # Fortified functions need the optimiser; a compiler that defines the
+  # Fortified functions need the optimiser, and a C library that has the
+  # checked copies (the copy below calls one); a compiler that defines the
   # macro itself is overruled rather than warned about.
   set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2")
-  check_cxx_source_compiles("#include <cstring>\nint main(int c, char**) { char b[4]; std::memset(b, c, sizeof b); return b[1]; }"
+  check_cxx_source_compiles("#include <cstring>\nint main(int, char** argv) { char b[8]; std::strcpy(b, argv[0]); return b[0]; }"
                            GRIDLET_HAS_FORTIFY)
   unset(CMAKE_REQUIRED_FLAGS)
   if(GRIDLET_HAS_FORTIFY)
