@@ -377,33 +377,88 @@ TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
   EXPECT_EQ(renderer.frame(screen, {}), "next\n");
 }
 
+// The strings of an entry of the xterm kind, as its terminfo source
+// spells them.
+Capabilities xterm_like() {
+  Capabilities caps;
+  caps.bce = true;
+  caps.am = true;
+  caps.xenl = true;
+  caps.colors = 256;
+  caps.cup = "\x1b[%i%p1%d;%p2%dH";
+  caps.cuf = "\x1b[%p1%dC";
+  caps.cuf1 = "\x1b[C";
+  caps.rep = "%p1%c\x1b[%p2%{1}%-%db";
+  caps.ech = "\x1b[%p1%dX";
+  caps.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  caps.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  caps.bold = "\x1b[1m";
+  caps.blink = "\x1b[5m";
+  return caps;
+}
+
 TEST(TraitsFromTerminfo, FollowTheEntry) {
-  Capabilities xterm{true, 256, "\x1b[%i%p1%d;%p2%dH", "%p1%c\x1b[%p2%{1}%-%db",
-                     "\x1b[%p1%dX", "setaf", "setab", "\x1b[1m", "\x1b[5m"};
+  const Capabilities xterm = xterm_like();
   Capabilities linux = xterm;
   linux.colors = 8;
   linux.rep.clear();
-  Capabilities vt100{false, -1, "\x1b[%i%p1%d;%p2%dH$<5>", "", "", "", "", "\x1b[1m", "\x1b[5m"};
+  linux.setaf = "\x1b[3%p1%dm";
+  linux.setab = "\x1b[4%p1%dm";
+  Capabilities direct = linux;  // eight colour numbers, 24-bit colour said apart
+  direct.rgb = true;
+  Capabilities vt100 = xterm;
+  vt100.bce = false;
+  vt100.colors = -1;
+  vt100.cup = "\x1b[%i%p1%d;%p2%dH$<5>";
+  vt100.rep = vt100.ech = vt100.setaf = vt100.setab = "";
+  vt100.bold = "\x1b[1m$<2>";
+  vt100.blink = "\x1b[5m$<2>";
   Capabilities dumb{};
+  dumb.am = true;
   Capabilities no_setab = xterm;
   no_setab.setab.clear();
+  Capabilities vt52{};  // cursor addressing of its own, no ECMA-48 at all
+  vt52.cup = "\x1bY%p1%' '%+%c%p2%' '%+%c";
+  vt52.cuf1 = "\x1b" "C";
+  Capabilities ansi = linux;  // auto margins that wrap at once
+  ansi.xenl = false;
+  ansi.bce = false;
+  Capabilities other_bright = xterm;  // 256 colours, bright ones not as SGR 90-97
+  other_bright.setaf = "\x1b[38;5;%p1%dm";
+  Capabilities no_forward = xterm;
+  no_forward.cuf.clear();
+  Capabilities other_forms = xterm;  // what frames never send as it is
+  other_forms.rep = "%p1%c\x1b[%p2%db";
+  other_forms.ech = "\x1b[%p1%dP";
+  other_forms.bold = "\x1b[1;2m";
+  other_forms.blink = "\x1b[6m";
+
+  using M = ColourMode;
   struct Case {
     const char* name;
     std::optional<Capabilities> caps;
-    ColourMode wanted;
+    M wanted;
     TerminalTraits traits;
   };
   const Case cases[] = {
-      {"unknown", std::nullopt, ColourMode::kAnsi16, {ColourMode::kAnsi16, false, true, false, false, true, true}},
-      {"unknown, truecolor", std::nullopt, ColourMode::kTrueColour, {ColourMode::kTrueColour, false, true, false, false, true, true}},
-      {"xterm", xterm, ColourMode::kAnsi16, {ColourMode::kAnsi16, true, true, true, true, true, true}},
-      {"xterm, NO_COLOR", xterm, ColourMode::kNone, {ColourMode::kNone, true, true, true, true, true, true}},
-      {"linux", linux, ColourMode::kAnsi16, {ColourMode::kAnsi8, true, true, false, true, true, true}},
-      {"linux, truecolor", linux, ColourMode::kTrueColour, {ColourMode::kTrueColour, true, true, false, true, true, true}},
-      {"vt100", vt100, ColourMode::kAnsi16, {ColourMode::kNone, false, true, false, false, true, true}},
-      {"vt100, truecolor", vt100, ColourMode::kTrueColour, {ColourMode::kNone, false, true, false, false, true, true}},
-      {"no setab", no_setab, ColourMode::kAnsi16, {ColourMode::kNone, true, true, true, true, true, true}},
-      {"dumb", dumb, ColourMode::kAnsi16, {ColourMode::kNone, false, false, false, false, false, false}},
+      {"unknown", std::nullopt, M::kAnsi16, {M::kAnsi16, false, true, false, false, true, true}},
+      {"unknown, truecolor", std::nullopt, M::kTrueColour, {M::kTrueColour, false, true, false, false, true, true}},
+      {"xterm", xterm, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true}},
+      {"xterm, truecolor", xterm, M::kTrueColour, {M::kTrueColour, true, true, true, true, true, true}},
+      {"xterm, NO_COLOR", xterm, M::kNone, {M::kNone, true, true, true, true, true, true}},
+      {"linux", linux, M::kAnsi16, {M::kAnsi8, true, true, false, true, true, true}},
+      {"linux, truecolor", linux, M::kTrueColour, {M::kAnsi8, true, true, false, true, true, true}},
+      {"RGB, truecolor", direct, M::kTrueColour, {M::kTrueColour, true, true, false, true, true, true}},
+      {"RGB", direct, M::kAnsi16, {M::kAnsi8, true, true, false, true, true, true}},
+      {"vt100", vt100, M::kAnsi16, {M::kNone, false, true, false, false, true, true}},
+      {"vt100, truecolor", vt100, M::kTrueColour, {M::kNone, false, true, false, false, true, true}},
+      {"no setab", no_setab, M::kAnsi16, {M::kNone, true, true, true, true, true, true}},
+      {"other bright", other_bright, M::kAnsi16, {M::kAnsi8, true, true, true, true, true, true}},
+      {"no cuf", no_forward, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true, false}},
+      {"other forms", other_forms, M::kAnsi16, {M::kAnsi16, true, true, false, false, false, false}},
+      {"ansi", ansi, M::kAnsi16, {M::kAnsi8, false, true, false, true, true, true, true, true}},
+      {"dumb", dumb, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
+      {"vt52", vt52, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
   };
   for (const Case& c : cases) {
     const TerminalTraits got = traits_from_terminfo(c.caps, c.wanted);
@@ -414,6 +469,8 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
     EXPECT_EQ(got.erase_chars, c.traits.erase_chars) << c.name;
     EXPECT_EQ(got.bold, c.traits.bold) << c.name;
     EXPECT_EQ(got.blink, c.traits.blink) << c.name;
+    EXPECT_EQ(got.forward, c.traits.forward) << c.name;
+    EXPECT_EQ(got.last_cell_scrolls, c.traits.last_cell_scrolls) << c.name;
   }
 }
 

@@ -121,7 +121,9 @@ TEST(TerminfoEntry, AbsentCancelledAndShortSectionsMeanNotListed) {
   sparse.string_offsets = {{kBold, kCancelled}, {kBlink, kAbsent}};
   const std::optional<Capabilities> caps = parse_entry(sparse.build());
   ASSERT_TRUE(caps);
-  EXPECT_EQ(*caps, (Capabilities{false, -1, "\x1b[H", "", "", "", "", "", ""}));
+  Capabilities expected;
+  expected.cup = "\x1b[H";
+  EXPECT_EQ(*caps, expected);
 
   EntryBuilder few;  // sections that end before the capabilities we read
   few.booleans = {{3, true}};
