@@ -546,7 +546,7 @@ TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, Col
                    sends_for_counts(caps->cuf, Control::kForward);
   traits.bold = sends(caps->bold, Control::kBold);
   traits.blink = sends(caps->blink, Control::kBlink);
-  traits.last_cell_scrolls = caps->am && !caps->xenl;
+  traits.last_cell_scrolls = traits.cursor_addressing && caps->am && !caps->xenl;
   const bool eight = caps->colors >= kBackgrounds && colours_from(*caps, 0, kBackgrounds - 1, true);
   const bool sixteen = eight && caps->colors >= kAnsiColours &&
                        colours_from(*caps, kFirstBright, kAnsiColours - 1, false);

@@ -424,7 +424,7 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
   ansi.xenl = false;
   ansi.bce = false;
   Capabilities other_bright = xterm;  // 256 colours, bright ones not as SGR 90-97
-  other_bright.setaf = "\x1b[38;5;%p1%dm";
+  other_bright.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m";
   Capabilities no_forward = xterm;
   no_forward.cuf.clear();
   Capabilities other_forms = xterm;  // what frames never send as it is
