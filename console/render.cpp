@@ -568,6 +568,7 @@ Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)
       ink_keeps_(kChBits | (traits.colours != ColourMode::kNone ? kFgBits | kBgBits : 0) |
                  (traits.blink ? kBlinkBits : 0)) {
   out_.reserve(kFrameReserve);
+  prepare_restore();
 }
 
 std::string_view Renderer::reset_attributes() const {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -173,6 +176,64 @@ TEST(RendererFrames, AfterInvalidateTheNextFrameRepaintsInFull) {
   EXPECT_TRUE(renderer.frame(screen, {}).empty());
   renderer.invalidate();
   EXPECT_EQ(renderer.frame(screen, {}), first);
+}
+
+TEST(RendererFrames, AfterBeingDrawnOverTheNextFrameRepaintsInFull) {
+  Screen screen;
+  write(screen, "abc");
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  const std::string first = renderer.frame(screen, {});
+  renderer.drawn_over();
+  EXPECT_EQ(renderer.frame(screen, {}), first);
+}
+
+TEST(RendererFrames, PreparesTheRestoreBytesAfterEachFrame) {
+  Screen screen;
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  EXPECT_EQ(renderer.restore_bytes(), kEsc + "0m" + kEsc + "1;1H");  // before any frame
+  write(screen, "\r\n\r\n\r\n   abc");
+  renderer.frame(screen, {});
+  EXPECT_EQ(renderer.restore_bytes(), kEsc + "0m" + kEsc + "4;7H");
+  renderer.final_frame(screen, {10, 5});  // the cursor as near as fits
+  EXPECT_EQ(renderer.restore_bytes(), kEsc + "0m" + kEsc + "4;5H");
+  TerminalTraits text;
+  text.cursor_addressing = false;
+  EXPECT_EQ(Renderer(text, utf8_glyphs()).restore_bytes(), "");
+}
+
+// Auto margins that wrap at once: writing the bottom-right cell would
+// scroll the whole screen up a row.
+TEST(RendererFrames, LeavesTheBottomRightCellWhereWritingItScrolls) {
+  // As in the screen model, where a write there scrolls too, the cell is
+  // a blank; here in a colour of its own.
+  Screen screen;
+  screen.set_textbackground(1);
+  screen.clear();
+  for (int i = 0; i < kRows - 1; ++i) write(screen, "\r\n");
+  screen.set_textbackground(2);
+  write(screen, std::string(kColumns - 1, 'q'));
+  TerminalTraits scrolls{ColourMode::kAnsi8, false};
+  scrolls.last_cell_scrolls = true;
+  Renderer renderer(scrolls, utf8_glyphs());
+  const std::string out = renderer.frame(screen, {});
+  EXPECT_EQ(count_of(out, "q"), kColumns - 1);
+  // The terminal's cursor already stands where the screen's does.
+  EXPECT_TRUE(out.ends_with(std::string(kColumns - 1, 'q')));
+  EXPECT_EQ(renderer.frame(screen, {}), "");  // not tried again
+  // Where the terminal's last cell is not the screen's, or the terminal
+  // waits to wrap, the cell is written.
+  const std::regex written("q\x1b\\[[0-9;]*m \x1b\\[[0-9;]*H$");
+  EXPECT_TRUE(std::regex_search(make_renderer(ColourMode::kAnsi8, false).frame(screen, {}), written));
+  EXPECT_TRUE(std::regex_search(Renderer(scrolls, utf8_glyphs()).frame(screen, {30, 100}),
+                                std::regex("q\x1b\\[[0-9;]*m ")));
+  // Blanks alike: the last row's run stops a cell short.
+  Screen blank;
+  blank.set_textbackground(1);
+  blank.clear();
+  EXPECT_EQ(count_of(Renderer(scrolls, utf8_glyphs()).frame(blank, {}), " "),
+            kRows * kColumns - 1);
+  EXPECT_EQ(count_of(make_renderer(ColourMode::kAnsi8, false).frame(blank, {}), " "),
+            kRows * kColumns);
 }
 
 TEST(RendererFrames, ClearsInsteadOfRepaintingWhenThatIsShorter) {
@@ -377,6 +438,23 @@ TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
   EXPECT_EQ(renderer.frame(screen, {}), "next\n");
 }
 
+// Printed text is never drawn over there, only scrolled on: a resize or
+// another program's output is no reason to print it again.
+TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
+  TerminalTraits traits;
+  traits.cursor_addressing = false;
+  Renderer renderer(traits, utf8_glyphs());
+  Screen screen;
+  write(screen, "card");
+  EXPECT_EQ(renderer.frame(screen, {}), "card\n");
+  renderer.drawn_over();
+  EXPECT_EQ(renderer.frame(screen, {30, 100}), "");
+  write(screen, "!");
+  EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
+  renderer.invalidate();  // a frame that did not get through whole
+  EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
+}
+
 // The strings of an entry of the xterm kind, as its terminfo source
 // spells them.
 Capabilities xterm_like() {
@@ -471,6 +549,121 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
     EXPECT_EQ(got.blink, c.traits.blink) << c.name;
     EXPECT_EQ(got.forward, c.traits.forward) << c.name;
     EXPECT_EQ(got.last_cell_scrolls, c.traits.last_cell_scrolls) << c.name;
+  }
+}
+
+// ---- The installed entries: what frames send is what tput prints ----------
+
+// What `tput` prints for `args` with TERM=`term`; nothing when it fails
+// (the entry lacks the capability) or is missing.
+std::optional<std::string> tput(const std::string& term, const std::string& args) {
+  const std::string command = "TERM=" + term + " tput " + args + " 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[256];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+    out.append(buffer, got);
+  }
+  if (::pclose(pipe.release()) != 0) return std::nullopt;
+  return out;
+}
+
+bool tput_works() { return tput("xterm-256color", "cols").has_value(); }
+
+class OnInstalledEntry : public ::testing::TestWithParam<const char*> {};
+
+// A capability the renderer uses is one whose string, as tput prints it,
+// is byte for byte what frames send; one whose string is anything else
+// (or that the entry lacks) the renderer does without.
+TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
+  const std::string term = GetParam();
+  const std::optional<Capabilities> caps = find_terminal(
+      term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"), std::getenv("TERMINFO_DIRS")));
+  if (!caps) GTEST_SKIP() << "no terminfo entry for " << term << " on this machine";
+  if (!tput_works()) GTEST_SKIP() << "no tput on this machine";
+  const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kAnsi16);
+  const bool colours = traits.colours != ColourMode::kNone;
+  struct Use {
+    const char* tput_args;
+    Control control;
+    int first, second;
+    bool used;
+  };
+  std::vector<Use> uses = {
+      {"cup 3 4", Control::kPosition, 3, 4, traits.cursor_addressing},
+      {"cup 0 0", Control::kPosition, 0, 0, traits.cursor_addressing},
+      {"cup 24 79", Control::kPosition, 24, 79, traits.cursor_addressing},
+      {"cuf 7", Control::kForward, 7, 0, traits.cursor_addressing && traits.forward},
+      {"cuf1", Control::kForward, 1, 0, traits.cursor_addressing && traits.forward},
+      {"rep 120 5", Control::kRepeat, 'x', 5, traits.cursor_addressing && traits.repeat},
+      {"ech 12", Control::kEraseChars, 12, 0, traits.cursor_addressing && traits.erase_chars},
+      {"bold", Control::kBold, 0, 0, traits.cursor_addressing && traits.bold},
+      {"blink", Control::kBlink, 0, 0, traits.cursor_addressing && traits.blink},
+  };
+  for (int c = 0; c < 8; ++c) {
+    uses.push_back({nullptr, Control::kTextColour, c, 0, colours});
+    uses.push_back({nullptr, Control::kBackground, c, 0, colours});
+  }
+  for (int c = 8; c < 16; ++c) {
+    uses.push_back({nullptr, Control::kTextColour, c, 0, traits.colours == ColourMode::kAnsi16});
+  }
+  for (const Use& use : uses) {
+    const std::string args =
+        use.tput_args != nullptr
+            ? use.tput_args
+            : std::string(use.control == Control::kTextColour ? "setaf " : "setab ") +
+                  std::to_string(use.first);
+    const std::optional<std::string> printed = tput(term, args);
+    const std::string sent = ecma48(use.control, use.first, use.second);
+    EXPECT_EQ(printed == sent, use.used) << term << ": tput " << args;
+  }
+  if (!traits.cursor_addressing) return;
+  // Where frames and the entry differ in form, the same effect:
+  // - a position frames send in the short form leaves out the coordinates
+  //   that ECMA-48 defaults to 1 ("\e[H", "\e[5H"); cup names both;
+  EXPECT_EQ(ecma48(Control::kShortPosition, 0, 0), "\x1b[H");
+  EXPECT_EQ(ecma48(Control::kShortPosition, 4, 0), "\x1b[5H");
+  EXPECT_EQ(ecma48(Control::kShortPosition, 4, 7), *tput(term, "cup 4 7"));
+  // - sgr0 of most entries also shifts back to the usual character set
+  //   (SI, or ESC ( B, or SGR 10), which frames never leave; "\e[m" is SGR
+  //   0 with its parameter left to default;
+  if (const std::optional<std::string> sgr0 = tput(term, "sgr0")) {
+    std::string reset = std::regex_replace(*sgr0, std::regex("\x0f|\x1b\\(B"), "");
+    reset = std::regex_replace(reset, std::regex(";10m$"), "m");
+    if (reset == "\x1b[m") reset = "\x1b[0m";
+    EXPECT_EQ(reset, ecma48(Control::kReset)) << term << ": sgr0 " << *sgr0;
+  }
+  // - frames erase the screen with ED 2 and then place the cursor
+  //   themselves; clear homes it first and erases from there (tput also
+  //   adds E3, the scroll-back, where the entry has it).
+  const std::optional<std::string> clear = tput(term, "clear");
+  ASSERT_TRUE(clear) << term;
+  EXPECT_TRUE(std::regex_match(*clear, std::regex("\x1b\\[H\x1b\\[2?J(\x1b\\[3J)?")))
+      << term << ": clear";
+  EXPECT_EQ(ecma48(Control::kEraseScreen), "\x1b[2J");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, OnInstalledEntry,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
+                                           "vt100", "ansi", "xterm-direct", "dumb", "vt52",
+                                           "adm3a"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(OnInstalledEntries, NonAnsiAddressingIsDrawnAsPlainText) {
+  for (const char* term : {"vt52", "adm3a"}) {
+    const std::optional<Capabilities> caps = find_terminal(term, terminfo_dirs(nullptr, nullptr, nullptr));
+    if (!caps) GTEST_SKIP() << "no terminfo entry for " << term << " (ncurses-term) here";
+    EXPECT_FALSE(caps->cup.empty()) << term;
+    const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kTrueColour);
+    EXPECT_FALSE(traits.cursor_addressing) << term;
+    EXPECT_EQ(traits.colours, ColourMode::kNone) << term;
   }
 }
 
