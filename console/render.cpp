@@ -581,8 +581,8 @@ std::string_view Renderer::restore_bytes() const {
   return {shown.bytes.data(), shown.size};
 }
 
-// Made while the next frame cannot be interrupted by whoever reads them:
-// into the copy not shown, which is then shown.
+// Made in the copy that readers do not see, which then becomes the one
+// they see: a handler that comes meanwhile reads the last frame's whole.
 void Renderer::prepare_restore() {
   std::string bytes;
   if (traits_.cursor_addressing) {

@@ -93,9 +93,6 @@ class Renderer {
   // piece. The terminal's attributes are unknown afterwards.
   const std::string& final_frame(const Screen& screen, TerminalSize size);
 
-  // Where the last frame left the terminal's cursor.
-  Position cursor() const { return state_.cursor; }
-
   // Forget the terminal's attributes after someone else reset them.
   void forget_attributes() { state_.pen = Pen{}; }
 
@@ -107,8 +104,6 @@ class Renderer {
   // escape sequences. Made after each frame, in a buffer of the
   // renderer's own, so reading them is async-signal-safe.
   std::string_view restore_bytes() const;
-  // Whether frames place the cursor (and so may escape sequences).
-  bool addresses_cursor() const { return traits_.cursor_addressing; }
 
   // Forget what the terminal shows, after a frame that did not reach it
   // whole: the next frame repaints all.

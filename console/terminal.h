@@ -52,7 +52,8 @@ class Terminal {
   // The last frame, attributes reset, saved modes back; a terminal that is
   // not ready gets a moment before a write is given up.
   void finish(const Screen& screen);
-  // Someone else drew on the terminal: the next frame repaints everything.
+  // Someone else drew on the terminal: the next frame repaints everything
+  // (plain text only where it changed).
   void forget_shown() { renderer_.drawn_over(); }
 
   // For a signal's handler: attributes reset, cursor where the last frame
