@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -268,6 +269,12 @@ class Expansion {
 
   // %d and its kin, flags and widths as printf has them.
   bool format() {
+    if (text_[at_ - 1] == 'd') {  // the usual one, without printf
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, pop()).ptr;
+      out_.append(digits, end);
+      return true;
+    }
     std::string spec = "%";
     const std::size_t start = at_ - 1;
     at_ = start;
