@@ -181,6 +181,7 @@ constexpr int kBackgroundBase = 40;
 constexpr int kDirectText = 38;
 constexpr int kDirectBackground = 48;
 constexpr int kDirectRgb = 2;
+constexpr int kIndexed = 5;
 
 // A cursor position, 0-based. Parameters that ECMA-48 defaults to 1 are
 // left out unless `both` asks for them.
@@ -231,6 +232,19 @@ void put_attribute(std::string& out, int param) {
   sgr.append_to(out);
 }
 
+// A colour in ANSI order as a palette number: text or background.
+void add_indexed(Sequence& params, int ansi, bool background) {
+  params.add_param(background ? kDirectBackground : kDirectText);
+  params.add_param(kIndexed);
+  params.add_param(ansi);
+}
+
+void put_indexed(std::string& out, int ansi, bool background) {
+  Sequence sgr(kAttributesFinal);
+  add_indexed(sgr, ansi, background);
+  sgr.append_to(out);
+}
+
 }  // namespace
 
 std::string ecma48(Control control, int first, int second) {
@@ -247,6 +261,8 @@ std::string ecma48(Control control, int first, int second) {
     case Control::kEraseScreen: put_erase_screen(out); break;
     case Control::kTextColour: put_attribute(out, text_param(first)); break;
     case Control::kBackground: put_attribute(out, background_param(first)); break;
+    case Control::kIndexedText: put_indexed(out, first, false); break;
+    case Control::kIndexedBackground: put_indexed(out, first, true); break;
     case Control::kBold: put_attribute(out, kBoldParam); break;
     case Control::kBlink: put_attribute(out, kBlinkParam); break;
     case Control::kReset: out = kResetAttributes; break;
@@ -464,7 +480,12 @@ class Renderer::Painter {
       pen.bold = bold;
     }
     const int base = colour % kFirstBright;
-    if (pen.fg < 0 || pen.fg % kFirstBright != base) params.add_param(text_param(ansi_of(base)));
+    if (pen.fg >= 0 && pen.fg % kFirstBright == base) return;
+    if (traits_.indexed) {
+      add_indexed(params, ansi_of(base), false);
+    } else {
+      params.add_param(text_param(ansi_of(base)));
+    }
   }
 
   void add_colour(Sequence& params, int colour, bool background) const {
@@ -475,11 +496,14 @@ class Renderer::Painter {
       params.add_param(rgb.r);
       params.add_param(rgb.g);
       params.add_param(rgb.b);
-    } else if (background) {
-      params.add_param(background_param(ansi_of(colour)));
+      return;
+    }
+    const int bright = colour >= kFirstBright ? kFirstBright : 0;
+    const int ansi = ansi_of(colour - bright) + bright;
+    if (traits_.indexed) {
+      add_indexed(params, ansi, background);
     } else {
-      const int bright = colour >= kFirstBright ? kFirstBright : 0;
-      params.add_param(text_param(ansi_of(colour - bright) + bright));
+      params.add_param(background ? background_param(ansi) : text_param(ansi));
     }
   }
 
@@ -523,11 +547,14 @@ bool repeats(const Capabilities& caps) {
                      [&](int n) { return sends(caps.rep, Control::kRepeat, 'x', n); });
 }
 
-// Colours first..last of setaf, and of setab if asked.
-bool colours_from(const Capabilities& caps, int first, int last, bool backgrounds) {
+// Colours first..last of setaf, and of setab if asked, in the one form or
+// the other.
+bool colours_from(const Capabilities& caps, int first, int last, bool backgrounds, bool indexed) {
+  const Control text = indexed ? Control::kIndexedText : Control::kTextColour;
+  const Control background = indexed ? Control::kIndexedBackground : Control::kBackground;
   for (int c = first; c <= last; ++c) {
-    if (!sends(caps.setaf, Control::kTextColour, c)) return false;
-    if (backgrounds && !sends(caps.setab, Control::kBackground, c)) return false;
+    if (!sends(caps.setaf, text, c)) return false;
+    if (backgrounds && !sends(caps.setab, background, c)) return false;
   }
   return true;
 }
@@ -547,9 +574,13 @@ TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, Col
   traits.bold = sends(caps->bold, Control::kBold);
   traits.blink = sends(caps->blink, Control::kBlink);
   traits.last_cell_scrolls = traits.cursor_addressing && caps->am && !caps->xenl;
-  const bool eight = caps->colors >= kBackgrounds && colours_from(*caps, 0, kBackgrounds - 1, true);
-  const bool sixteen = eight && caps->colors >= kAnsiColours &&
-                       colours_from(*caps, kFirstBright, kAnsiColours - 1, false);
+  const bool many = caps->colors >= kAnsiColours;
+  traits.indexed = many && !colours_from(*caps, 0, kBackgrounds - 1, true, false) &&
+                   colours_from(*caps, 0, kBackgrounds - 1, true, true);
+  const bool eight =
+      caps->colors >= kBackgrounds && colours_from(*caps, 0, kBackgrounds - 1, true, traits.indexed);
+  const bool sixteen =
+      eight && many && colours_from(*caps, kFirstBright, kAnsiColours - 1, false, traits.indexed);
   const bool direct = eight && (caps->colors >= kAnsiColours || caps->rgb);
   if (!traits.cursor_addressing || !eight || wanted == ColourMode::kNone) {
     traits.colours = ColourMode::kNone;

@@ -18,7 +18,7 @@
 namespace console {
 
 enum class ColourMode {
-  kAnsi16,      // the 16 ANSI colours: SGR 30-37 and 90-97, 40-47
+  kAnsi16,      // the 16 ANSI colours: SGR 30-37 and 90-97, 40-47 (or indexed)
   kTrueColour,  // the VGA palette itself: SGR 38;2 and 48;2
   kNone,        // no colour attributes at all; blink, not a colour, stays
   kAnsi8,       // SGR 30-37 and 40-47; text colours 8-15 as bold (SGR 1)
@@ -34,6 +34,8 @@ enum class Control {
   kEraseScreen,    // ED 2: the whole screen; the entries' clear also homes
   kTextColour,     // setaf, ANSI colours 0-15
   kBackground,     // setab, ANSI colours 0-7
+  kIndexedText,    // setaf as a colour number of 256 (SGR 38;5;n)
+  kIndexedBackground,
   kBold,
   kBlink,
   kReset,          // sgr0
@@ -59,6 +61,9 @@ struct TerminalTraits {
   // Auto margins that wrap as soon as the last column is written: the
   // bottom-right cell cannot be written without scrolling the screen.
   bool last_cell_scrolls = false;
+  // Colours as numbers of a 256-colour palette (38;5;n, 48;5;n), the one
+  // form some entries give.
+  bool indexed = false;
 };
 
 // The traits of a terminal with these terminfo capabilities (none: an

@@ -278,6 +278,25 @@ TEST(RendererColours, MapDosNumbersOntoAnsi) {
   }
 }
 
+// The form of an entry that gives its colours as palette numbers only.
+TEST(RendererColours, IndexedColoursAreTheAnsiNumbersOfThePalette) {
+  Screen screen;
+  TerminalTraits indexed{ColourMode::kAnsi16, true};
+  indexed.indexed = true;
+  Renderer renderer(indexed, utf8_glyphs());
+  renderer.frame(screen, {});
+  screen.set_textcolor(6);
+  screen.set_textbackground(1);
+  write(screen, "b");
+  screen.set_textcolor(13);
+  write(screen, "m");
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "48;5;4;38;5;3mb" + kEsc + "38;5;13mm");
+  indexed.colours = ColourMode::kAnsi8;  // bright text as bold, base as a number
+  Renderer eight(indexed, utf8_glyphs());
+  eight.frame(Screen{}, {});
+  EXPECT_EQ(eight.frame(screen, {}), kEsc + "48;5;4;38;5;3mb" + kEsc + "1;38;5;5mm");
+}
+
 TEST(RendererColours, TrueColourUsesTheVgaPalette) {
   Screen screen;
   Renderer renderer = make_renderer(ColourMode::kTrueColour, true);
@@ -503,6 +522,9 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
   ansi.bce = false;
   Capabilities other_bright = xterm;  // 256 colours, bright ones not as SGR 90-97
   other_bright.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m";
+  Capabilities urxvt = xterm;  // colours only as palette numbers
+  urxvt.setaf = "\x1b[38;5;%p1%dm";
+  urxvt.setab = "\x1b[48;5;%p1%dm";
   Capabilities no_forward = xterm;
   no_forward.cuf.clear();
   Capabilities other_forms = xterm;  // what frames never send as it is
@@ -532,6 +554,7 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
       {"vt100, truecolor", vt100, M::kTrueColour, {M::kNone, false, true, false, false, true, true}},
       {"no setab", no_setab, M::kAnsi16, {M::kNone, true, true, true, true, true, true}},
       {"other bright", other_bright, M::kAnsi16, {M::kAnsi8, true, true, true, true, true, true}},
+      {"palette numbers", urxvt, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true, true, false, true}},
       {"no cuf", no_forward, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true, false}},
       {"other forms", other_forms, M::kAnsi16, {M::kAnsi16, true, true, false, false, false, false}},
       {"ansi", ansi, M::kAnsi16, {M::kAnsi8, false, true, false, true, true, true, true, true}},
@@ -549,6 +572,7 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
     EXPECT_EQ(got.blink, c.traits.blink) << c.name;
     EXPECT_EQ(got.forward, c.traits.forward) << c.name;
     EXPECT_EQ(got.last_cell_scrolls, c.traits.last_cell_scrolls) << c.name;
+    EXPECT_EQ(got.indexed, c.traits.indexed) << c.name;
   }
 }
 
@@ -601,18 +625,28 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
       {"bold", Control::kBold, 0, 0, traits.cursor_addressing && traits.bold},
       {"blink", Control::kBlink, 0, 0, traits.cursor_addressing && traits.blink},
   };
-  for (int c = 0; c < 8; ++c) {
-    uses.push_back({nullptr, Control::kTextColour, c, 0, colours});
-    uses.push_back({nullptr, Control::kBackground, c, 0, colours});
-  }
-  for (int c = 8; c < 16; ++c) {
-    uses.push_back({nullptr, Control::kTextColour, c, 0, traits.colours == ColourMode::kAnsi16});
+  // Both forms of colour are tried: the one the renderer uses must be the
+  // entry's, the other is not used.
+  for (const bool indexed : {false, true}) {
+    const Control text = indexed ? Control::kIndexedText : Control::kTextColour;
+    const Control background = indexed ? Control::kIndexedBackground : Control::kBackground;
+    const bool form = colours && traits.indexed == indexed;
+    for (int c = 0; c < 8; ++c) {
+      uses.push_back({nullptr, text, c, 0, form});
+      uses.push_back({nullptr, background, c, 0, form});
+    }
+    for (int c = 8; c < 16; ++c) {
+      uses.push_back({nullptr, text, c, 0, form && traits.colours == ColourMode::kAnsi16});
+    }
   }
   for (const Use& use : uses) {
     const std::string args =
         use.tput_args != nullptr
             ? use.tput_args
-            : std::string(use.control == Control::kTextColour ? "setaf " : "setab ") +
+            : std::string(use.control == Control::kTextColour ||
+                                  use.control == Control::kIndexedText
+                              ? "setaf "
+                              : "setab ") +
                   std::to_string(use.first);
     const std::optional<std::string> printed = tput(term, args);
     const std::string sent = ecma48(use.control, use.first, use.second);
@@ -646,8 +680,11 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, OnInstalledEntry,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
-                                           "vt100", "ansi", "xterm-direct", "dumb", "vt52",
-                                           "adm3a"),
+                                           "vt100", "ansi", "xterm-direct",
+                                           "rxvt-unicode-256color", "dumb", "vt52", "adm3a",
+                                           // Its colours also set intensity and blink,
+                                           // which frames keep apart: none used.
+                                           "linux-16color"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name) {
@@ -766,6 +803,8 @@ TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
       all.push_back(TerminalTraits{mode, bce});
       // Repeat and erase, and the attributes an entry may lack.
       all.push_back(TerminalTraits{mode, bce, true, true, true, bce, !bce});
+      // Palette numbers, no forward move, the bottom-right cell left alone.
+      all.push_back(TerminalTraits{mode, bce, true, false, !bce, true, true, false, false, true});
     }
   }
   for (const TerminalSize size : sizes) {
