@@ -5,7 +5,10 @@
 # util-linux script, for each kind of terminal. Goals: at most 1,100 bytes
 # with xterm-256color (bce, repeat), at most 4,000 without bce
 # (tmux-256color), no colour attribute at all for vt100, no escape byte at
-# all for dumb.
+# all for dumb nor for the terminals whose cursor addressing is not ANSI
+# (vt52, adm3a), no 24-bit colour for an eight-colour terminal even when
+# COLORTERM asks for it, and on dumb no byte more for twenty resizes during
+# the pause.
 #
 #   bench/cardlet_bytes.sh [path/to/cardlet]
 set -eu
@@ -23,10 +26,17 @@ trap 'rm -rf "$work"' EXIT
 # The bytes the program wrote, into $work/bytes: the recording less
 # script's own first line ("Script started ...") and its closing
 # "\nScript done ...\n".
+# With $resizes set, the window changes size that many times during the
+# pause (the program runs with the shell, in the terminal's foreground).
 record() {
   log="$work/log"
+  run="exec \"$cardlet\""
+  if [ -n "${resizes:-}" ]; then
+    run="\"$cardlet\" & i=0; sleep 0.3; while [ \$i -lt $resizes ]; do i=\$((i + 1));"
+    run="$run stty cols \$((60 + i)); sleep 0.05; done; stty cols 80; wait"
+  fi
   env -u COLORTERM -u NO_COLOR SHELL=/bin/sh "$@" \
-    script -q -E never -O "$log" -c "stty rows 25 cols 80; exec \"$cardlet\"" \
+    script -q -E never -O "$log" -c "stty rows 25 cols 80; $run" \
     </dev/null >/dev/null
   total=$(wc -c <"$log")
   header=$(head -n 1 "$log" | wc -c)
@@ -51,28 +61,49 @@ colour_attributes() {
     grep -cE '^(3[0-9]|4[0-9]|9[0-7]|10[0-7])$' || true
 }
 
-while IFS='|' read -r label term extra; do
+escapes() { tr -cd '\033' <"$work/bytes" | wc -c; }
+have_entry() { infocmp "$1" >/dev/null 2>&1; }
+
+non_ansi_escapes=0
+while IFS='|' read -r label term extra resizes; do
+  if ! have_entry "$term"; then
+    printf '%-44s %s\n' "$label" "no terminfo entry here"
+    continue
+  fi
   record TERM="$term" $extra
   bytes=$(wc -c <"$work/bytes")
   printf '%-44s %6s bytes\n' "$label" "$bytes"
   case $term in
     xterm-256color) [ -z "$extra" ] && xterm=$bytes ;;
     tmux-256color) tmux=$bytes ;;
+    screen) [ -n "$extra" ] && screen_direct=$(grep -c "$(printf '\033')\[[0-9;]*[34]8;2;" "$work/bytes" || true) ;;
     vt100) vt100_colours=$(colour_attributes) ;;
-    dumb) dumb_escapes=$(tr -cd '\033' <"$work/bytes" | wc -c) ;;
+    dumb) if [ -n "$resizes" ]; then dumb_resized=$bytes; else dumb=$bytes; dumb_escapes=$(escapes); fi ;;
+    vt52 | adm3a) non_ansi_escapes=$((non_ansi_escapes + $(escapes))) ;;
   esac
 done <<'TERMINALS'
-16 colours, bce, repeat (xterm-256color)|xterm-256color|
-16 colours, no bce (tmux-256color)|tmux-256color|
-8 colours, bce, erase (linux)|linux|
-8 colours, no bce (screen)|screen|
-24-bit colour, bce (xterm-256color)|xterm-256color|COLORTERM=truecolor
-no colours (vt100)|vt100|
-no cursor addressing (dumb)|dumb|
+16 colours, bce, repeat (xterm-256color)|xterm-256color||
+16 colours, no bce (tmux-256color)|tmux-256color||
+8 colours, bce, erase (linux)|linux||
+8 colours, no bce (screen)|screen||
+8 colours, COLORTERM=truecolor (screen)|screen|COLORTERM=truecolor|
+24-bit colour, bce (xterm-256color)|xterm-256color|COLORTERM=truecolor|
+8 colours, am without xenl (ansi)|ansi||
+no colours (vt100)|vt100||
+no cursor addressing (dumb)|dumb||
+dumb, 20 resizes during the pause|dumb||20
+addressing not ANSI (vt52)|vt52||
+addressing not ANSI (adm3a)|adm3a||
 TERMINALS
 
 check "at most 1100 bytes with xterm-256color ($xterm)" "$(at_most "$xterm" 1100)"
 check "at most 4000 bytes without bce ($tmux)" "$(at_most "$tmux" 4000)"
 check "no colour attribute for vt100 ($vt100_colours)" "$(at_most "$vt100_colours" 0)"
 check "no escape byte for dumb ($dumb_escapes)" "$(at_most "$dumb_escapes" 0)"
+check "no 24-bit colour for screen with COLORTERM=truecolor (${screen_direct:-?})" \
+  "$(at_most "${screen_direct:-1}" 0)"
+check "dumb: no byte more for 20 resizes ($dumb_resized against $dumb)" \
+  "$(at_most "$dumb_resized" "$dumb")"
+check "no escape byte for vt52 and adm3a, where installed ($non_ansi_escapes)" \
+  "$(at_most "$non_ansi_escapes" 0)"
 exit "$missed"

@@ -84,6 +84,29 @@ bool is_utf8(std::string_view codeset) {
   return codeset == "UTF-8" || codeset == "utf-8" || codeset == "UTF8" || codeset == "utf8";
 }
 
+bool starts_with_folded(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The codesets of East Asian terminals. Those draw every character beyond
+// ASCII two columns wide, the ambiguous-width frames and Cyrillic letters
+// included (the locale's own widths say 2 for most of them), so that a
+// converted row would overflow its 80 columns.
+bool is_east_asian(std::string_view codeset) {
+  constexpr std::string_view kPrefixes[] = {"GB",  "EUC-", "BIG5",  "SHIFT_JIS", "SJIS",
+                                            "CP932", "CP936", "CP949", "CP950", "JOHAB",
+                                            "UHC", "ISO-2022-"};
+  for (std::string_view prefix : kPrefixes) {
+    if (starts_with_folded(codeset, prefix)) return true;
+  }
+  return false;
+}
+
 // A converter from UTF-8 that is closed when it goes out of scope.
 class Converter {
  public:
@@ -163,13 +186,15 @@ GlyphTable make_glyph_table(const std::string& codeset) {
   if (is_utf8(codeset)) return kUtf8Table;
   GlyphTable table;
   Converter to_codeset(codeset.c_str());
+  const bool one_column_ascii_only = is_east_asian(codeset);
   for (std::size_t i = 0; i < 256; ++i) {
     const auto byte = static_cast<unsigned char>(i);
     const std::string_view glyph = utf8_glyph(byte);
     if (glyph.empty() || byte == 0) {
       // Printable ASCII is the same in every codeset a terminal speaks.
       table.set(i, kUtf8Table[i]);
-    } else if (std::optional<std::string> shown = to_codeset.convert(glyph)) {
+    } else if (std::optional<std::string> shown =
+                   one_column_ascii_only ? std::nullopt : to_codeset.convert(glyph)) {
       table.set(i, *shown);
     } else {
       const char replacement[] = {stand_in(byte).value_or(kReplacement)};

@@ -46,7 +46,9 @@ std::string terminal_codeset();
 // controls: 0x00 shows as a space, 0x01-0x1F and 0x7F as their PC glyphs.
 // A frame, shade or block character the codeset cannot show becomes an
 // ASCII stand-in ("=", "-", "|", "+", "#"); anything else it cannot
-// show, "?".
+// show, "?". In an East Asian codeset (GB18030, EUC-JP, Big5, ...), whose
+// terminals draw those characters two columns wide, every character
+// beyond ASCII is shown so, and rows keep their 80 columns.
 GlyphTable make_glyph_table(const std::string& codeset);
 
 }  // namespace console

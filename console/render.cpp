@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -15,21 +16,14 @@ namespace console {
 namespace {
 
 constexpr int kUnknown = -1;
-constexpr std::string_view kCsi = "\x1b[";
-constexpr std::string_view kEraseScreen = "\x1b[2J";
+constexpr std::string_view kCsi = "\x1b[";  // what every control sequence begins with
 constexpr std::size_t kFrameReserve = 64 * 1024;
 constexpr int kBackgrounds = 8;
 
 // DOS colour order (blue first) against ANSI order (red first).
 constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kFirstBright = 8;
-constexpr int kTextBase = 30;
-constexpr int kBrightTextBase = 90;
-constexpr int kBackgroundBase = 40;
-constexpr int kBold = 1;
-constexpr int kNormalIntensity = 22;
 constexpr int kAnsiColours = 16;
-constexpr std::string_view kResetAttributes = "\x1b[0m";
 // Line ends as the terminal's output processing expects them.
 constexpr std::string_view kLineEnd = "\n";
 // About the bytes of a clear: below that many cells saved, not worth it.
@@ -69,6 +63,9 @@ std::size_t cursor_position_size(int row, int col) {
 std::size_t cursor_forward_size(int cells) {
   return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1;
 }
+
+std::size_t repeat_size(int times) { return kCsi.size() + digits(times) + 1; }
+std::size_t erase_chars_size(int cells) { return kCsi.size() + digits(cells) + 1; }
 
 bool is_blank_row(const Screen& screen, int row) {
   for (int col = 0; col < kColumns; ++col) {
@@ -162,7 +159,116 @@ class Sequence {
   char last_;
 };
 
+// ---- What frames send: every control, as ECMA-48 writes it ---------------
+
+constexpr std::string_view kResetAttributes = "\x1b[0m";  // SGR 0
+constexpr char kPositionFinal = 'H';    // CUP
+constexpr char kForwardFinal = 'C';     // CUF
+constexpr char kRepeatFinal = 'b';      // REP
+constexpr char kEraseCharsFinal = 'X';  // ECH
+constexpr char kEraseFinal = 'J';       // ED
+constexpr char kAttributesFinal = 'm';  // SGR
+constexpr int kEraseAll = 2;
+// SGR parameters.
+constexpr int kResetParam = 0;
+constexpr int kBoldParam = 1;
+constexpr int kBlinkParam = 5;
+constexpr int kNormalIntensity = 22;
+constexpr int kSteadyParam = 25;
+constexpr int kTextBase = 30;
+constexpr int kBrightTextBase = 90;
+constexpr int kBackgroundBase = 40;
+constexpr int kDirectText = 38;
+constexpr int kDirectBackground = 48;
+constexpr int kDirectRgb = 2;
+constexpr int kIndexed = 5;
+
+// A cursor position, 0-based. Parameters that ECMA-48 defaults to 1 are
+// left out unless `both` asks for them.
+void put_position(std::string& out, int row, int col, bool both = false) {
+  Sequence move(kPositionFinal);
+  if (both || row > 0 || col > 0) move.add_number(row + 1);
+  if (both || col > 0) {
+    move.add(";");
+    move.add_number(col + 1);
+  }
+  move.append_to(out);
+}
+
+void put_forward(std::string& out, int cells) {
+  Sequence move(kForwardFinal);
+  if (cells > 1) move.add_number(cells);
+  move.append_to(out);
+}
+
+// The character just written, `times` more.
+void put_repeat(std::string& out, int times) {
+  Sequence again(kRepeatFinal);
+  again.add_number(times);
+  again.append_to(out);
+}
+
+void put_erase_chars(std::string& out, int cells) {
+  Sequence blanks(kEraseCharsFinal);
+  blanks.add_number(cells);
+  blanks.append_to(out);
+}
+
+void put_erase_screen(std::string& out) {
+  Sequence erase(kEraseFinal);
+  erase.add_number(kEraseAll);
+  erase.append_to(out);
+}
+
+// SGR parameters of the colours in ANSI order: text 0-15, background 0-7.
+int text_param(int ansi) {
+  return ansi < kFirstBright ? kTextBase + ansi : kBrightTextBase + ansi - kFirstBright;
+}
+int background_param(int ansi) { return kBackgroundBase + ansi; }
+
+void put_attribute(std::string& out, int param) {
+  Sequence sgr(kAttributesFinal);
+  sgr.add_param(param);
+  sgr.append_to(out);
+}
+
+// A colour in ANSI order as a palette number: text or background.
+void add_indexed(Sequence& params, int ansi, bool background) {
+  params.add_param(background ? kDirectBackground : kDirectText);
+  params.add_param(kIndexed);
+  params.add_param(ansi);
+}
+
+void put_indexed(std::string& out, int ansi, bool background) {
+  Sequence sgr(kAttributesFinal);
+  add_indexed(sgr, ansi, background);
+  sgr.append_to(out);
+}
+
 }  // namespace
+
+std::string ecma48(Control control, int first, int second) {
+  std::string out;
+  switch (control) {
+    case Control::kPosition: put_position(out, first, second, true); break;
+    case Control::kShortPosition: put_position(out, first, second); break;
+    case Control::kForward: put_forward(out, first); break;
+    case Control::kRepeat:
+      out += static_cast<char>(first);
+      put_repeat(out, second - 1);
+      break;
+    case Control::kEraseChars: put_erase_chars(out, first); break;
+    case Control::kEraseScreen: put_erase_screen(out); break;
+    case Control::kTextColour: put_attribute(out, text_param(first)); break;
+    case Control::kBackground: put_attribute(out, background_param(first)); break;
+    case Control::kIndexedText: put_indexed(out, first, false); break;
+    case Control::kIndexedBackground: put_indexed(out, first, true); break;
+    case Control::kBold: put_attribute(out, kBoldParam); break;
+    case Control::kBlink: put_attribute(out, kBlinkParam); break;
+    case Control::kReset: out = kResetAttributes; break;
+  }
+  return out;
+}
 
 // Paints one frame of the renderer's: its state and its output buffer, from
 // the screen's looks in `back_`.
@@ -181,14 +287,14 @@ class Renderer::Painter {
   // know: needs bce, or no colours at all.
   void erase(int bg) {
     set_pen(Cell{' ', 0, static_cast<std::uint8_t>(bg), false}, true);
-    out_ += kEraseScreen;
+    put_erase_screen(out_);
     const Cell background{0, 0, static_cast<std::uint8_t>(bg), false};
     const Look blank = kSpaceBits | (bits_of(background) & blank_keeps_);
     fill_looks(front_, visible_cells(state_.size), blank);
   }
 
   // Clear away whatever was there; the cells' colours stay unknown.
-  void blind_erase() { out_ += kEraseScreen; }
+  void blind_erase() { put_erase_screen(out_); }
 
   void paint() {
     const int cols = visible_cols(state_.size);
@@ -238,6 +344,12 @@ class Renderer::Painter {
   // `count` cells like the one at (row, col) in the fewest bytes: the
   // glyphs themselves, one glyph and a repeat, or an erase for blanks.
   int put_run(int row, int col, int count) {
+    if (reaches_last_cell(row, col, count)) {
+      // Left as it is: what the terminal shows there is taken for right,
+      // so that later frames do not try again.
+      front_row(row)[col + count - 1] = back_row(row)[col + count - 1];
+      return count == 1 ? 1 : put_run(row, col, count - 1) + 1;
+    }
     const Look look = back_row(row)[col];
     const Cell cell = cell_of(look);
     const bool blank = is_blank_look(look);
@@ -247,24 +359,20 @@ class Renderer::Painter {
     const std::size_t plain = glyph.size() * static_cast<std::size_t>(count);
     // Some terminals repeat only a character of one byte.
     const std::size_t repeat = traits_.repeat && count > 1 && glyph.size() == 1
-                                   ? glyph.size() + kCsi.size() + digits(count - 1) + 1
+                                   ? glyph.size() + repeat_size(count - 1)
                                    : plain;
     // An erase leaves the cursor behind: count the move past the cells too.
     const bool can_ech = traits_.erase_chars && blank && (traits_.bce || !colours());
     const std::size_t erase =
-        can_ech ? 2 * (kCsi.size() + digits(count) + 1) : plain;
+        can_ech ? 2 * erase_chars_size(count) : plain;
     std::fill_n(front_row(row) + col, count, look);
     if (erase < plain && erase < repeat) {
-      Sequence blanks('X');
-      blanks.add_number(count);
-      blanks.append_to(out_);
+      put_erase_chars(out_, count);
       return count;  // the cursor stays where it was
     }
     if (repeat < plain) {
       out_ += glyph;
-      Sequence again('b');
-      again.add_number(count - 1);
-      again.append_to(out_);
+      put_repeat(out_, count - 1);
     } else if (glyph.size() == 1) {
       out_.append(static_cast<std::size_t>(count), glyph.front());
     } else {
@@ -278,6 +386,13 @@ class Renderer::Painter {
       state_.cursor_known = false;
     }
     return count;
+  }
+
+  // Whether the run would write the terminal's bottom-right cell where
+  // doing so scrolls the screen.
+  bool reaches_last_cell(int row, int col, int count) const {
+    return traits_.last_cell_scrolls && row == state_.size.rows - 1 &&
+           col + count == state_.size.cols;
   }
 
   // Append the glyphs that show the cells of `row` from `from` up to `to`
@@ -320,29 +435,21 @@ class Renderer::Painter {
       const std::size_t position = cursor_position_size(row, col);
       const std::size_t forward = cursor_forward_size(col - at.col);
       if (rewrite(row, at.col, col, std::min(position, forward))) return;
-      if (forward < position) {
-        Sequence move('C');
-        if (col - at.col > 1) move.add_number(col - at.col);
-        move.append_to(out_);
+      if (traits_.forward && forward < position) {
+        put_forward(out_, col - at.col);
         return;
       }
     }
-    Sequence move('H');
-    if (row > 0 || col > 0) move.add_number(row + 1);
-    if (col > 0) {
-      move.add(";");
-      move.add_number(col + 1);
-    }
-    move.append_to(out_);
+    put_position(out_, row, col);
   }
 
   // Bring the terminal's attributes to what `cell` needs; a blank cell
   // needs only its background.
   void set_pen(const Cell& cell, bool blank) {
     Pen& pen = state_.pen;
-    Sequence params('m');
+    Sequence params(kAttributesFinal);
     if (!pen.reset) {
-      params.add_param(0);
+      params.add_param(kResetParam);
       pen = Pen{true, kUnknown, kUnknown, 0, 0};
     }
     if (colours() && pen.bg != cell.bg) {
@@ -354,7 +461,7 @@ class Renderer::Painter {
       pen.fg = cell.fg;
     }
     if (traits_.blink && !blank && pen.blink != static_cast<int>(cell.blink)) {
-      params.add_param(cell.blink ? 5 : 25);
+      params.add_param(cell.blink ? kBlinkParam : kSteadyParam);
       pen.blink = cell.blink;
     }
     if (params.has_params()) params.append_to(out_);
@@ -369,27 +476,34 @@ class Renderer::Painter {
     Pen& pen = state_.pen;
     const int bold = traits_.bold && colour >= kFirstBright ? 1 : 0;
     if (pen.bold != bold) {
-      params.add_param(bold ? kBold : kNormalIntensity);
+      params.add_param(bold ? kBoldParam : kNormalIntensity);
       pen.bold = bold;
     }
     const int base = colour % kFirstBright;
-    if (pen.fg < 0 || pen.fg % kFirstBright != base) params.add_param(kTextBase + ansi_of(base));
+    if (pen.fg >= 0 && pen.fg % kFirstBright == base) return;
+    if (traits_.indexed) {
+      add_indexed(params, ansi_of(base), false);
+    } else {
+      params.add_param(text_param(ansi_of(base)));
+    }
   }
 
   void add_colour(Sequence& params, int colour, bool background) const {
     if (traits_.colours == ColourMode::kTrueColour) {
       const Rgb& rgb = kVga[static_cast<std::size_t>(colour)];
-      params.add_param(background ? 48 : 38);
-      params.add_param(2);
+      params.add_param(background ? kDirectBackground : kDirectText);
+      params.add_param(kDirectRgb);
       params.add_param(rgb.r);
       params.add_param(rgb.g);
       params.add_param(rgb.b);
-    } else if (background) {
-      params.add_param(kBackgroundBase + ansi_of(colour));
-    } else if (colour < kFirstBright) {
-      params.add_param(kTextBase + ansi_of(colour));
+      return;
+    }
+    const int bright = colour >= kFirstBright ? kFirstBright : 0;
+    const int ansi = ansi_of(colour - bright) + bright;
+    if (traits_.indexed) {
+      add_indexed(params, ansi, background);
     } else {
-      params.add_param(kBrightTextBase + ansi_of(colour - kFirstBright));
+      params.add_param(background ? background_param(ansi) : text_param(ansi));
     }
   }
 
@@ -402,22 +516,78 @@ class Renderer::Painter {
   const Look blank_keeps_;
 };
 
+namespace {
+
+// Whether the entry's `capability`, with these parameters put in, is
+// exactly what frames send for `control`.
+bool sends(const std::string& capability, Control control, int first = 0, int second = 0) {
+  const std::optional<std::string> expanded = expand(capability, {first, second});
+  return expanded && *expanded == ecma48(control, first, second);
+}
+
+// The parameters each capability is tried with: the corners and sizes a
+// frame reaches, and a number of each length.
+constexpr std::array<std::array<int, 2>, 4> kPositionSamples = {
+    {{0, 0}, {3, 4}, {9, 10}, {kRows - 1, kColumns - 1}}};
+constexpr std::array<int, 3> kCountSamples = {2, 9, kColumns};
+
+bool addresses_ecma48(const Capabilities& caps) {
+  return std::all_of(kPositionSamples.begin(), kPositionSamples.end(), [&](const auto& at) {
+    return sends(caps.cup, Control::kPosition, at[0], at[1]);
+  });
+}
+
+bool sends_for_counts(const std::string& capability, Control control) {
+  return std::all_of(kCountSamples.begin(), kCountSamples.end(),
+                     [&](int n) { return sends(capability, control, n); });
+}
+
+bool repeats(const Capabilities& caps) {
+  return std::all_of(kCountSamples.begin(), kCountSamples.end(),
+                     [&](int n) { return sends(caps.rep, Control::kRepeat, 'x', n); });
+}
+
+// Colours first..last of setaf, and of setab if asked, in the one form or
+// the other.
+bool colours_from(const Capabilities& caps, int first, int last, bool backgrounds, bool indexed) {
+  const Control text = indexed ? Control::kIndexedText : Control::kTextColour;
+  const Control background = indexed ? Control::kIndexedBackground : Control::kBackground;
+  for (int c = first; c <= last; ++c) {
+    if (!sends(caps.setaf, text, c)) return false;
+    if (backgrounds && !sends(caps.setab, background, c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, ColourMode wanted) {
   TerminalTraits traits;
   traits.colours = wanted;
   if (!caps) return traits;
   traits.bce = caps->bce;
-  traits.cursor_addressing = !caps->cup.empty();
-  traits.repeat = !caps->rep.empty();
-  traits.erase_chars = !caps->ech.empty();
-  traits.bold = !caps->bold.empty();
-  traits.blink = !caps->blink.empty();
-  const bool has_colours = caps->colors >= kBackgrounds && !caps->setaf.empty() &&
-                           !caps->setab.empty();
-  if (!traits.cursor_addressing || !has_colours) {
+  traits.cursor_addressing = addresses_ecma48(*caps);
+  traits.repeat = repeats(*caps);
+  traits.erase_chars = sends_for_counts(caps->ech, Control::kEraseChars);
+  traits.forward = sends(caps->cuf1, Control::kForward, 1) &&
+                   sends_for_counts(caps->cuf, Control::kForward);
+  traits.bold = sends(caps->bold, Control::kBold);
+  traits.blink = sends(caps->blink, Control::kBlink);
+  traits.last_cell_scrolls = traits.cursor_addressing && caps->am && !caps->xenl;
+  const bool many = caps->colors >= kAnsiColours;
+  traits.indexed = many && !colours_from(*caps, 0, kBackgrounds - 1, true, false) &&
+                   colours_from(*caps, 0, kBackgrounds - 1, true, true);
+  const bool eight =
+      caps->colors >= kBackgrounds && colours_from(*caps, 0, kBackgrounds - 1, true, traits.indexed);
+  const bool sixteen =
+      eight && many && colours_from(*caps, kFirstBright, kAnsiColours - 1, false, traits.indexed);
+  const bool direct = eight && (caps->colors >= kAnsiColours || caps->rgb);
+  if (!traits.cursor_addressing || !eight || wanted == ColourMode::kNone) {
     traits.colours = ColourMode::kNone;
-  } else if (wanted == ColourMode::kAnsi16 && caps->colors < kAnsiColours) {
-    traits.colours = ColourMode::kAnsi8;
+  } else if (wanted == ColourMode::kTrueColour) {
+    traits.colours = direct ? ColourMode::kTrueColour : ColourMode::kAnsi8;
+  } else {
+    traits.colours = sixteen ? ColourMode::kAnsi16 : ColourMode::kAnsi8;
   }
   return traits;
 }
@@ -429,10 +599,33 @@ Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)
       ink_keeps_(kChBits | (traits.colours != ColourMode::kNone ? kFgBits | kBgBits : 0) |
                  (traits.blink ? kBlinkBits : 0)) {
   out_.reserve(kFrameReserve);
+  prepare_restore();
 }
 
 std::string_view Renderer::reset_attributes() const {
   return traits_.cursor_addressing ? kResetAttributes : std::string_view();
+}
+
+std::string_view Renderer::restore_bytes() const {
+  std::atomic_signal_fence(std::memory_order_acquire);
+  const Restore& shown = restore_[static_cast<std::size_t>(restore_shown_)];
+  return {shown.bytes.data(), shown.size};
+}
+
+// Made in the copy that readers do not see, which then becomes the one
+// they see: a handler that comes meanwhile reads the last frame's whole.
+void Renderer::prepare_restore() {
+  std::string bytes;
+  if (traits_.cursor_addressing) {
+    bytes = kResetAttributes;
+    // Both coordinates, as the entry's own cursor addressing sends them.
+    put_position(bytes, state_.cursor.row, state_.cursor.col, true);
+  }
+  const int next = 1 - restore_shown_;
+  Restore& spare = restore_[static_cast<std::size_t>(next)];
+  spare.size = bytes.copy(spare.bytes.data(), spare.bytes.size());
+  std::atomic_signal_fence(std::memory_order_release);
+  restore_shown_ = next;
 }
 
 // One tight pass over the whole screen's bytes, which vectorises; the
@@ -455,6 +648,12 @@ const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
     text_frame(screen);
     return out_;
   }
+  frame_on_screen(screen, size);
+  prepare_restore();
+  return out_;
+}
+
+void Renderer::frame_on_screen(const Screen& screen, TerminalSize size) {
   if (!state_.painted || !(state_.size == size)) {
     state_ = State{};
     state_.size = size;
@@ -466,7 +665,6 @@ const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
   } else {
     next_frame(screen);
   }
-  return out_;
 }
 
 const std::string& Renderer::final_frame(const Screen& screen, TerminalSize size) {

@@ -18,11 +18,33 @@
 namespace console {
 
 enum class ColourMode {
-  kAnsi16,      // the 16 ANSI colours: SGR 30-37 and 90-97, 40-47
+  kAnsi16,      // the 16 ANSI colours: SGR 30-37 and 90-97, 40-47 (or indexed)
   kTrueColour,  // the VGA palette itself: SGR 38;2 and 48;2
   kNone,        // no colour attributes at all; blink, not a colour, stays
   kAnsi8,       // SGR 30-37 and 40-47; text colours 8-15 as bold (SGR 1)
 };
+
+// The controls frames are made of, each sent in one fixed ECMA-48 form.
+enum class Control {
+  kPosition,       // cup: both coordinates given
+  kShortPosition,  // cup with the coordinates that default to 1 left out
+  kForward,        // cuf, or cuf1 for one cell
+  kRepeat,         // rep: the character, then it again up to `times` in all
+  kEraseChars,     // ech
+  kEraseScreen,    // ED 2: the whole screen; the entries' clear also homes
+  kTextColour,     // setaf, ANSI colours 0-15
+  kBackground,     // setab, ANSI colours 0-7
+  kIndexedText,    // setaf as a colour number of 256 (SGR 38;5;n)
+  kIndexedBackground,
+  kBold,
+  kBlink,
+  kReset,          // sgr0
+};
+
+// The bytes frames send for `control` alone. The parameters are those of
+// the matching terminfo capability: cup (row, column from 0), cuf and ech
+// (cells), rep (character, times), setaf and setab (colour).
+std::string ecma48(Control control, int first = 0, int second = 0);
 
 struct TerminalTraits {
   ColourMode colours = ColourMode::kAnsi16;
@@ -35,10 +57,20 @@ struct TerminalTraits {
   bool erase_chars = false;  // ECH: n cells blank from the cursor on
   bool bold = true;
   bool blink = true;
+  bool forward = true;  // CUF: the cursor n cells forward
+  // Auto margins that wrap as soon as the last column is written: the
+  // bottom-right cell cannot be written without scrolling the screen.
+  bool last_cell_scrolls = false;
+  // Colours as numbers of a 256-colour palette (38;5;n, 48;5;n), the one
+  // form some entries give.
+  bool indexed = false;
 };
 
 // The traits of a terminal with these terminfo capabilities (none: an
-// unknown terminal, drawn as an ANSI one), colours as `wanted` allows.
+// unknown terminal, drawn as an ANSI one), colours as `wanted` allows. A
+// capability counts only where the entry's string sends what frames send
+// for it (ecma48); an entry whose cursor addressing is not that is drawn
+// as plain text. 24-bit colour needs 16 colours or more, or RGB.
 TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, ColourMode wanted);
 
 struct TerminalSize {
@@ -66,24 +98,29 @@ class Renderer {
   // piece. The terminal's attributes are unknown afterwards.
   const std::string& final_frame(const Screen& screen, TerminalSize size);
 
-  // Where the last frame left the terminal's cursor.
-  Position cursor() const { return state_.cursor; }
-
   // Forget the terminal's attributes after someone else reset them.
   void forget_attributes() { state_.pen = Pen{}; }
 
   // The bytes that reset the terminal's attributes; none on a terminal
   // without escape sequences.
   std::string_view reset_attributes() const;
-  // Whether frames place the cursor (and so may escape sequences).
-  bool addresses_cursor() const { return traits_.cursor_addressing; }
+  // For a signal's handler: the bytes that reset the attributes and put
+  // the cursor where the last frame left it; none on a terminal without
+  // escape sequences. Made after each frame, in a buffer of the
+  // renderer's own, so reading them is async-signal-safe.
+  std::string_view restore_bytes() const;
 
   // Forget what the terminal shows, after a frame that did not reach it
-  // whole or after someone else drew on it: the next frame repaints all.
+  // whole: the next frame repaints all.
   void invalidate() {
     state_.painted = false;
     text_.clear();
   }
+  // Someone else drew on the terminal (a shell while stopped, a resize):
+  // the next frame repaints all. Text printed without cursor addressing is
+  // never drawn over, only scrolled on, so there it is not sent again
+  // unless it changes.
+  void drawn_over() { state_.painted = false; }
 
  private:
   // The attributes the terminal draws with; kUnknown where we cannot tell.
@@ -109,6 +146,14 @@ class Renderer {
   };
   class Painter;
 
+  // The restore bytes: two copies, one shown to readers while the other is
+  // made.
+  struct Restore {
+    std::array<char, 32> bytes{};
+    std::size_t size = 0;
+  };
+  void prepare_restore();
+  void frame_on_screen(const Screen& screen, TerminalSize size);
   bool can_erase() const;
   void look_at(const Screen& screen);
   void first_frame(const Screen& screen);
@@ -128,6 +173,8 @@ class Renderer {
   std::array<Look, kRows * kColumns> back_;
   std::string out_;
   std::string text_;  // the last text frame, without escape sequences
+  std::array<Restore, 2> restore_{};
+  volatile int restore_shown_ = 0;
 };
 
 }  // namespace console

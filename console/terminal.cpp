@@ -18,25 +18,11 @@ namespace console {
 namespace {
 
 constexpr const char* kControllingTerminal = "/dev/tty";
-constexpr std::string_view kResetAttributes = "\x1b[0m";
 // At exit, how long a terminal that is not ready may take for each write.
 constexpr std::chrono::milliseconds kExitPatience{1000};
 constexpr int kRetryStepMs = 10;
 
 bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
-
-// Decimal digits of a small non-negative number, without the C library,
-// for the signal handler.
-char* put_decimal(char* at, int n) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0) *at++ = digits[--count];
-  return at;
-}
 
 }  // namespace
 
@@ -133,8 +119,6 @@ bool Terminal::show(const Screen& screen) { return show(screen, std::chrono::mil
 bool Terminal::show(const Screen& screen, std::chrono::milliseconds patience) {
   const bool whole = write_all(fd_, renderer_.frame(screen, size()), patience);
   if (!whole) renderer_.invalidate();
-  const Position at = renderer_.cursor();
-  cursor_.store(at.row * kColumns + at.col);
   return whole;
 }
 
@@ -145,27 +129,11 @@ void Terminal::finish(const Screen& screen) {
     renderer_.invalidate();
     write_all(fd_, renderer_.reset_attributes(), kExitPatience);
   }
-  const Position at = renderer_.cursor();
-  cursor_.store(at.row * kColumns + at.col);
   if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 void Terminal::restore_from_signal() const {
-  if (!renderer_.addresses_cursor()) {
-    if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
-    return;
-  }
-  char bytes[32];
-  char* at = bytes;
-  for (char c : kResetAttributes) *at++ = c;
-  const int cursor = cursor_.load();
-  *at++ = '\x1b';
-  *at++ = '[';
-  at = put_decimal(at, cursor / kColumns + 1);
-  *at++ = ';';
-  at = put_decimal(at, cursor % kColumns + 1);
-  *at++ = 'H';
-  write_all(fd_, std::string_view(bytes, static_cast<std::size_t>(at - bytes)));
+  write_all(fd_, renderer_.restore_bytes());
   if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 

@@ -5,7 +5,6 @@
 
 #include <termios.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string_view>
@@ -53,8 +52,9 @@ class Terminal {
   // The last frame, attributes reset, saved modes back; a terminal that is
   // not ready gets a moment before a write is given up.
   void finish(const Screen& screen);
-  // Someone else drew on the terminal: the next frame repaints everything.
-  void forget_shown() { renderer_.invalidate(); }
+  // Someone else drew on the terminal: the next frame repaints everything
+  // (plain text only where it changed).
+  void forget_shown() { renderer_.drawn_over(); }
 
   // For a signal's handler: attributes reset, cursor where the last frame
   // left it, saved modes back. Async-signal-safe.
@@ -72,8 +72,6 @@ class Terminal {
   termios saved_{};
   termios quiet_{};
   bool modes_saved_ = false;
-  // The last frame's cursor as row * kColumns + col, for the handler.
-  std::atomic<int> cursor_{0};
 };
 
 }  // namespace console

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 
 namespace console {
@@ -23,9 +27,13 @@ constexpr std::size_t kMaxEntrySize = 1 << 16;
 constexpr const char* kSystemDirs[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 
 // Positions in the standard order of capabilities.
+constexpr int kAm = 1;
+constexpr int kXenl = 4;
 constexpr int kBce = 28;
 constexpr int kColors = 13;
 constexpr int kCup = 10;
+constexpr int kCuf1 = 17;
+constexpr int kCuf = 112;
 constexpr int kBlink = 26;
 constexpr int kBold = 27;
 constexpr int kEch = 37;
@@ -107,6 +115,59 @@ std::string string_at(std::string_view entry, const Layout& l, int index) {
   return std::string(rest.substr(0, end));
 }
 
+// Whether the entry's own section of extended capabilities, after the
+// standard ones, says setaf and setab take 24-bit colours: RGB (of any
+// type) or Tc. The section is optional; a malformed one says nothing.
+bool direct_colour(std::string_view entry, const Layout& l) {
+  constexpr std::size_t kExtendedFields = 5;
+  std::size_t at = l.table + l.table_size;
+  at += at % 2;
+  if (at + kExtendedFields * kShort > entry.size()) return false;
+  int fields[kExtendedFields];
+  for (std::size_t i = 0; i < kExtendedFields; ++i) {
+    fields[i] = read_short(entry, at + kShort * i);
+    if (fields[i] < 0) return false;
+  }
+  const auto booleans = static_cast<std::size_t>(fields[0]);
+  const auto numbers = static_cast<std::size_t>(fields[1]);
+  const auto strings = static_cast<std::size_t>(fields[2]);
+  const auto table_size = static_cast<std::size_t>(fields[4]);
+  const std::size_t names = booleans + numbers + strings;
+  std::size_t number_at = at + kExtendedFields * kShort + booleans;
+  number_at += number_at % 2;
+  const std::size_t string_offsets = number_at + numbers * l.number_size;
+  const std::size_t name_offsets = string_offsets + strings * kShort;
+  const std::size_t table = name_offsets + names * kShort;
+  if (table + table_size > entry.size()) return false;
+  const std::string_view text = entry.substr(table, table_size);
+  // The names follow the string values.
+  std::size_t names_start = 0;
+  for (std::size_t i = 0; i < strings; ++i) {
+    const int offset = read_short(entry, string_offsets + i * kShort);
+    if (offset < 0 || static_cast<std::size_t>(offset) >= text.size()) continue;
+    const std::size_t end = text.find('\0', static_cast<std::size_t>(offset));
+    if (end == std::string_view::npos) return false;
+    names_start = std::max(names_start, end + 1);
+  }
+  for (std::size_t i = 0; i < names; ++i) {
+    const int offset = read_short(entry, name_offsets + i * kShort);
+    if (offset < 0 || names_start + static_cast<std::size_t>(offset) >= text.size()) continue;
+    const std::string_view rest = text.substr(names_start + static_cast<std::size_t>(offset));
+    const std::string_view name = rest.substr(0, rest.find('\0'));
+    bool listed = true;
+    if (i < booleans) {
+      listed = entry[at + kExtendedFields * kShort + i] == 1;
+    } else if (i < booleans + numbers) {
+      const std::size_t n = number_at + (i - booleans) * l.number_size;
+      listed = (l.number_size == kExtendedNumber ? read_int(entry, n) : read_short(entry, n)) > 0;
+    } else {
+      listed = read_short(entry, string_offsets + (i - booleans - numbers) * kShort) >= 0;
+    }
+    if (listed && (name == "RGB" || (name == "Tc" && i < booleans))) return true;
+  }
+  return false;
+}
+
 // The whole file, or nothing; plain system calls, no streams.
 std::optional<std::string> read_entry(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -129,6 +190,200 @@ std::optional<std::string> read_entry(const std::string& path) {
   return bytes;
 }
 
+// The machine that runs a capability's parameter language: nine
+// parameters, 52 variables and a stack, all numbers. Popping an empty
+// stack gives 0, as terminals' libraries do.
+class Expansion {
+ public:
+  Expansion(std::string_view text, std::initializer_list<int> params) : text_(text) {
+    std::size_t i = 0;
+    for (int p : params) {
+      if (i < params_.size()) params_[i++] = p;
+    }
+  }
+
+  std::optional<std::string> run() {
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '$' && skip_padding()) continue;
+      if (c != '%') {
+        out_ += c;
+        continue;
+      }
+      if (at_ >= text_.size() || !step(text_[at_++])) return std::nullopt;
+    }
+    return out_;
+  }
+
+ private:
+  static constexpr std::size_t kStackDepth = 20;
+  static constexpr int kLetters = 26;
+  // What %c of a zero sends: a NUL would end the string.
+  static constexpr char kZeroCharacter = '\x80';
+
+  void push(int value) {
+    if (depth_ < stack_.size()) stack_[depth_++] = value;
+  }
+  int pop() { return depth_ > 0 ? stack_[--depth_] : 0; }
+
+  // $<5>, $<2*/>: a delay for slow terminals, which nothing here needs.
+  bool skip_padding() {
+    if (at_ >= text_.size() || text_[at_] != '<') return false;
+    std::size_t end = at_ + 1;
+    while (end < text_.size() && std::string_view("0123456789.*/").find(text_[end]) !=
+                                     std::string_view::npos) {
+      ++end;
+    }
+    if (end >= text_.size() || text_[end] != '>' || end == at_ + 1) return false;
+    at_ = end + 1;
+    return true;
+  }
+
+  int* variable(char name) {
+    if (name >= 'a' && name <= 'z') return &dynamic_[static_cast<std::size_t>(name - 'a')];
+    if (name >= 'A' && name <= 'Z') return &static_[static_cast<std::size_t>(name - 'A')];
+    return nullptr;
+  }
+
+  bool binary(char op) {
+    if (std::string_view("+-*/m&|^=<>AO").find(op) == std::string_view::npos) return false;
+    const int b = pop();
+    const int a = pop();
+    switch (op) {
+      case '+': push(a + b); return true;
+      case '-': push(a - b); return true;
+      case '*': push(a * b); return true;
+      case '/': push(b != 0 ? a / b : 0); return true;
+      case 'm': push(b != 0 ? a % b : 0); return true;
+      case '&': push(a & b); return true;
+      case '|': push(a | b); return true;
+      case '^': push(a ^ b); return true;
+      case '=': push(a == b); return true;
+      case '<': push(a < b); return true;
+      case '>': push(a > b); return true;
+      case 'A': push(a != 0 && b != 0); return true;
+      case 'O': push(a != 0 || b != 0); return true;
+      default: return false;
+    }
+  }
+
+  // %d and its kin, flags and widths as printf has them.
+  bool format() {
+    if (text_[at_ - 1] == 'd') {  // the usual one, without printf
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, pop()).ptr;
+      out_.append(digits, end);
+      return true;
+    }
+    std::string spec = "%";
+    const std::size_t start = at_ - 1;
+    at_ = start;
+    if (text_[at_] == ':') ++at_;
+    while (at_ < text_.size() && std::string_view("-+# 0123456789.").find(text_[at_]) !=
+                                     std::string_view::npos) {
+      spec += text_[at_++];
+    }
+    if (at_ >= text_.size()) return false;
+    const char conversion = text_[at_++];
+    if (std::string_view("doxX").find(conversion) == std::string_view::npos) return false;
+    spec += conversion;
+    char digits[64];
+    const int n = std::snprintf(digits, sizeof digits, spec.c_str(), pop());
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof digits) return false;
+    out_.append(digits, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  // Past the end of a branch: to the %e or %; of this %? (`else_too`),
+  // or to its %; alone.
+  bool skip_branch(bool else_too) {
+    int nesting = 0;
+    while (at_ < text_.size()) {
+      if (text_[at_++] != '%' || at_ >= text_.size()) continue;
+      const char c = text_[at_++];
+      if (c == '?') {
+        ++nesting;
+      } else if (c == ';') {
+        if (nesting-- == 0) return true;
+      } else if (c == 'e' && else_too && nesting == 0) {
+        return true;
+      } else if (c == '\'' && at_ + 1 < text_.size()) {
+        at_ += 2;
+      }
+    }
+    return false;
+  }
+
+  bool step(char c) {
+    switch (c) {
+      case '%': out_ += '%'; return true;
+      case 'c': {
+        const int value = pop();
+        out_ += value == 0 ? kZeroCharacter : static_cast<char>(value);
+        return true;
+      }
+      case 'p': {
+        if (at_ >= text_.size() || text_[at_] < '1' || text_[at_] > '9') return false;
+        push(params_[static_cast<std::size_t>(text_[at_++] - '1')]);
+        return true;
+      }
+      case 'P':
+      case 'g': {
+        int* slot = at_ < text_.size() ? variable(text_[at_++]) : nullptr;
+        if (slot == nullptr) return false;
+        if (c == 'P') {
+          *slot = pop();
+        } else {
+          push(*slot);
+        }
+        return true;
+      }
+      case '\'': {
+        if (at_ + 1 >= text_.size() || text_[at_ + 1] != '\'') return false;
+        push(static_cast<unsigned char>(text_[at_]));
+        at_ += 2;
+        return true;
+      }
+      case '{': {
+        const std::size_t end = text_.find('}', at_);
+        if (end == std::string_view::npos || end == at_) return false;
+        int value = 0;
+        for (std::size_t i = at_; i < end; ++i) {
+          if (text_[i] < '0' || text_[i] > '9') return false;
+          value = value * 10 + (text_[i] - '0');
+        }
+        push(value);
+        at_ = end + 1;
+        return true;
+      }
+      case 'i':
+        ++params_[0];
+        ++params_[1];
+        return true;
+      case '!': push(pop() == 0); return true;
+      case '~': push(~pop()); return true;
+      case '?':
+      case ';': return true;
+      case 't': return pop() != 0 || skip_branch(true);
+      case 'e': return skip_branch(false);
+      case 's':
+      case 'l': return false;  // string parameters: none here
+      default:
+        if (binary(c)) return true;
+        return format();
+    }
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::string out_;
+  std::array<int, 9> params_{};
+  std::array<int, kLetters> dynamic_{};
+  std::array<int, kLetters> static_{};
+  std::array<int, kStackDepth> stack_{};
+  std::size_t depth_ = 0;
+};
+
 void split_into(std::vector<std::string>& dirs, const std::string& list) {
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -147,6 +402,11 @@ std::optional<Capabilities> parse_entry(std::string_view entry) {
   const Layout& l = *layout;
   Capabilities caps;
   caps.bce = boolean_at(entry, l, kBce);
+  caps.am = boolean_at(entry, l, kAm);
+  caps.xenl = boolean_at(entry, l, kXenl);
+  caps.cuf = string_at(entry, l, kCuf);
+  caps.cuf1 = string_at(entry, l, kCuf1);
+  caps.rgb = direct_colour(entry, l);
   caps.colors = number_at(entry, l, kColors);
   caps.cup = string_at(entry, l, kCup);
   caps.rep = string_at(entry, l, kRep);
@@ -156,6 +416,10 @@ std::optional<Capabilities> parse_entry(std::string_view entry) {
   caps.bold = string_at(entry, l, kBold);
   caps.blink = string_at(entry, l, kBlink);
   return caps;
+}
+
+std::optional<std::string> expand(std::string_view capability, std::initializer_list<int> params) {
+  return Expansion(capability, params).run();
 }
 
 std::vector<std::string> terminfo_dirs(const char* terminfo, const char* home,

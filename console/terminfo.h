@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Just enough of the compiled terminfo format to learn what the renderer
-// relies on: colours, cursor addressing, repeat, erase and attributes.
+// relies on: colours, cursor addressing, repeat, erase and attributes; and
+// enough of its parameter language to see what an entry's strings send.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,12 +24,22 @@ struct Capabilities {
   std::string setab;    // background colour
   std::string bold;
   std::string blink;
+  bool am = false;      // writing the last column wraps at once...
+  bool xenl = false;    // ...unless the wrap waits for the next character
+  std::string cuf;      // cursor forward n columns
+  std::string cuf1;     // cursor forward one column
+  bool rgb = false;     // setaf/setab take 24-bit colours (RGB or Tc)
   bool operator==(const Capabilities&) const = default;
 };
 
 // The capabilities in the bytes of a compiled entry, in the 16-bit or the
 // 32-bit number format; nothing when the bytes are not a well-formed entry.
 std::optional<Capabilities> parse_entry(std::string_view entry);
+
+// `capability` with `params` put in (%p1 the first), as the terminal is
+// to receive it, padding ($<...>) left out; nothing for a string that is
+// not well formed or uses what the language here does not have.
+std::optional<std::string> expand(std::string_view capability, std::initializer_list<int> params);
 
 // The directories that may hold compiled entries, in search order:
 // $TERMINFO, ~/.terminfo, each of $TERMINFO_DIRS, then the system ones.

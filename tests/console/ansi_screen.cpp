@@ -198,6 +198,11 @@ void AnsiScreen::select_graphic(const std::vector<int>& params) {
       pen_.fg = kDosOfAnsi[p - 90] + 8;
     } else if (p >= 40 && p <= 47) {
       pen_.bg = kDosOfAnsi[p - 40];
+    } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5 &&
+               params[i + 2] < 16) {
+      const int ansi = params[i + 2];
+      (p == 38 ? pen_.fg : pen_.bg) = kDosOfAnsi[ansi % 8] + (ansi >= 8 ? 8 : 0);
+      i += 2;
     } else if ((p == 38 || p == 48) && i + 4 < params.size() && params[i + 1] == 2) {
       const int colour = dos_of_rgb(params[i + 2], params[i + 3], params[i + 4]);
       (p == 38 ? pen_.fg : pen_.bg) = colour;

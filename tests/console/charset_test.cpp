@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <unistd.h>
+#include <wchar.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -91,6 +94,23 @@ TEST(GlyphTable, DrawsFramesWithAsciiStandInsWhereTheCodesetHasNone) {
   EXPECT_EQ(make_glyph_table("KOI8-R")[0xCD], "\xA0");      // ═ itself
 }
 
+// Where the terminal draws everything beyond ASCII two columns wide, rows
+// stay 80 columns: one ASCII byte a cell.
+TEST(GlyphTable, InEastAsianCodesetsShowsEveryCellAsOneAsciiCharacter) {
+  for (const char* codeset : {"GB18030", "gbk", "EUC-JP", "EUC-KR", "BIG5", "BIG5-HKSCS",
+                              "SHIFT_JIS"}) {
+    const GlyphTable table = make_glyph_table(codeset);
+    for (int byte = 0; byte < 256; ++byte) {
+      ASSERT_EQ(table[byte].size(), 1u) << codeset << " " << byte;
+      const auto c = static_cast<unsigned char>(table[byte][0]);
+      EXPECT_TRUE(c >= 0x20 && c < 0x7F) << codeset << " " << byte;
+    }
+    const GlyphCase cases[] = {{'A', "A"},  {'~', "~"},  {0x00, " "},  {0xCD, "="}, {0xBA, "|"},
+                               {0xC9, "+"}, {0xB0, "#"}, {0x80, "?"},  {0xE0, "?"}, {0x01, "?"}};
+    for (const GlyphCase& c : cases) EXPECT_EQ(table[c.byte], c.shown) << codeset << " " << int(c.byte);
+  }
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:
@@ -127,6 +147,44 @@ TEST(TerminalCodeset, ReadsTheCodesetOfAnInstalledLocale) {
   freelocale(probe);
   ScopedEnv all("LC_ALL", "ru_RU.CP1251");
   EXPECT_EQ(terminal_codeset(), "CP1251");
+}
+
+// In a GB18030 locale, made for the test: the locale itself measures the
+// converted frame and Cyrillic characters two columns wide, and every
+// glyph the table shows one column.
+TEST(TerminalCodeset, InAWideLocaleEveryGlyphIsOneColumnWide) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("charset-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string made = (dir / "zh_CN.GB18030").string();
+  const std::string command = "localedef -f GB18030 -i zh_CN " + made + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  if (status != 0 || !std::filesystem::exists(made)) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "localedef could not make a zh_CN.GB18030 locale here (needs the "
+                    "GB18030 charmap and zh_CN source, as in the locales package)";
+  }
+  ScopedEnv path("LOCPATH", dir.c_str());
+  ScopedEnv all("LC_ALL", "zh_CN.GB18030");
+  const std::string codeset = terminal_codeset();
+  EXPECT_EQ(codeset, "GB18030");
+  const GlyphTable table = make_glyph_table(codeset);
+  locale_t wide = newlocale(LC_CTYPE_MASK, "zh_CN.GB18030", static_cast<locale_t>(nullptr));
+  ASSERT_NE(wide, static_cast<locale_t>(nullptr));
+  const locale_t before = uselocale(wide);
+  EXPECT_EQ(wcwidth(L'\u2550'), 2);  // ═
+  EXPECT_EQ(wcwidth(L'\u0410'), 2);  // А
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string glyph(table[byte]);
+    wchar_t wc = 0;
+    mbstate_t state{};
+    const std::size_t used = mbrtowc(&wc, glyph.data(), glyph.size(), &state);
+    EXPECT_EQ(used, glyph.size()) << byte;
+    EXPECT_EQ(wcwidth(wc), 1) << byte;
+  }
+  uselocale(before);
+  freelocale(wide);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -175,6 +178,64 @@ TEST(RendererFrames, AfterInvalidateTheNextFrameRepaintsInFull) {
   EXPECT_EQ(renderer.frame(screen, {}), first);
 }
 
+TEST(RendererFrames, AfterBeingDrawnOverTheNextFrameRepaintsInFull) {
+  Screen screen;
+  write(screen, "abc");
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  const std::string first = renderer.frame(screen, {});
+  renderer.drawn_over();
+  EXPECT_EQ(renderer.frame(screen, {}), first);
+}
+
+TEST(RendererFrames, PreparesTheRestoreBytesAfterEachFrame) {
+  Screen screen;
+  Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+  EXPECT_EQ(renderer.restore_bytes(), kEsc + "0m" + kEsc + "1;1H");  // before any frame
+  write(screen, "\r\n\r\n\r\n   abc");
+  renderer.frame(screen, {});
+  EXPECT_EQ(renderer.restore_bytes(), kEsc + "0m" + kEsc + "4;7H");
+  renderer.final_frame(screen, {10, 5});  // the cursor as near as fits
+  EXPECT_EQ(renderer.restore_bytes(), kEsc + "0m" + kEsc + "4;5H");
+  TerminalTraits text;
+  text.cursor_addressing = false;
+  EXPECT_EQ(Renderer(text, utf8_glyphs()).restore_bytes(), "");
+}
+
+// Auto margins that wrap at once: writing the bottom-right cell would
+// scroll the whole screen up a row.
+TEST(RendererFrames, LeavesTheBottomRightCellWhereWritingItScrolls) {
+  // As in the screen model, where a write there scrolls too, the cell is
+  // a blank; here in a colour of its own.
+  Screen screen;
+  screen.set_textbackground(1);
+  screen.clear();
+  for (int i = 0; i < kRows - 1; ++i) write(screen, "\r\n");
+  screen.set_textbackground(2);
+  write(screen, std::string(kColumns - 1, 'q'));
+  TerminalTraits scrolls{ColourMode::kAnsi8, false};
+  scrolls.last_cell_scrolls = true;
+  Renderer renderer(scrolls, utf8_glyphs());
+  const std::string out = renderer.frame(screen, {});
+  EXPECT_EQ(count_of(out, "q"), kColumns - 1);
+  // The terminal's cursor already stands where the screen's does.
+  EXPECT_TRUE(out.ends_with(std::string(kColumns - 1, 'q')));
+  EXPECT_EQ(renderer.frame(screen, {}), "");  // not tried again
+  // Where the terminal's last cell is not the screen's, or the terminal
+  // waits to wrap, the cell is written.
+  const std::regex written("q\x1b\\[[0-9;]*m \x1b\\[[0-9;]*H$");
+  EXPECT_TRUE(std::regex_search(make_renderer(ColourMode::kAnsi8, false).frame(screen, {}), written));
+  EXPECT_TRUE(std::regex_search(Renderer(scrolls, utf8_glyphs()).frame(screen, {30, 100}),
+                                std::regex("q\x1b\\[[0-9;]*m ")));
+  // Blanks alike: the last row's run stops a cell short.
+  Screen blank;
+  blank.set_textbackground(1);
+  blank.clear();
+  EXPECT_EQ(count_of(Renderer(scrolls, utf8_glyphs()).frame(blank, {}), " "),
+            kRows * kColumns - 1);
+  EXPECT_EQ(count_of(make_renderer(ColourMode::kAnsi8, false).frame(blank, {}), " "),
+            kRows * kColumns);
+}
+
 TEST(RendererFrames, ClearsInsteadOfRepaintingWhenThatIsShorter) {
   Screen screen;
   screen.set_textbackground(4);
@@ -215,6 +276,25 @@ TEST(RendererColours, MapDosNumbersOntoAnsi) {
     EXPECT_NE(renderer.frame(screen, {}).find(kEsc + "0;" + c.sgr + "mA"), std::string::npos)
         << c.fg << " on " << c.bg;
   }
+}
+
+// The form of an entry that gives its colours as palette numbers only.
+TEST(RendererColours, IndexedColoursAreTheAnsiNumbersOfThePalette) {
+  Screen screen;
+  TerminalTraits indexed{ColourMode::kAnsi16, true};
+  indexed.indexed = true;
+  Renderer renderer(indexed, utf8_glyphs());
+  renderer.frame(screen, {});
+  screen.set_textcolor(6);
+  screen.set_textbackground(1);
+  write(screen, "b");
+  screen.set_textcolor(13);
+  write(screen, "m");
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "48;5;4;38;5;3mb" + kEsc + "38;5;13mm");
+  indexed.colours = ColourMode::kAnsi8;  // bright text as bold, base as a number
+  Renderer eight(indexed, utf8_glyphs());
+  eight.frame(Screen{}, {});
+  EXPECT_EQ(eight.frame(screen, {}), kEsc + "48;5;4;38;5;3mb" + kEsc + "1;38;5;5mm");
 }
 
 TEST(RendererColours, TrueColourUsesTheVgaPalette) {
@@ -377,33 +457,109 @@ TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
   EXPECT_EQ(renderer.frame(screen, {}), "next\n");
 }
 
+// Printed text is never drawn over there, only scrolled on: a resize or
+// another program's output is no reason to print it again.
+TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
+  TerminalTraits traits;
+  traits.cursor_addressing = false;
+  Renderer renderer(traits, utf8_glyphs());
+  Screen screen;
+  write(screen, "card");
+  EXPECT_EQ(renderer.frame(screen, {}), "card\n");
+  renderer.drawn_over();
+  EXPECT_EQ(renderer.frame(screen, {30, 100}), "");
+  write(screen, "!");
+  EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
+  renderer.invalidate();  // a frame that did not get through whole
+  EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
+}
+
+// The strings of an entry of the xterm kind, as its terminfo source
+// spells them.
+Capabilities xterm_like() {
+  Capabilities caps;
+  caps.bce = true;
+  caps.am = true;
+  caps.xenl = true;
+  caps.colors = 256;
+  caps.cup = "\x1b[%i%p1%d;%p2%dH";
+  caps.cuf = "\x1b[%p1%dC";
+  caps.cuf1 = "\x1b[C";
+  caps.rep = "%p1%c\x1b[%p2%{1}%-%db";
+  caps.ech = "\x1b[%p1%dX";
+  caps.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  caps.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  caps.bold = "\x1b[1m";
+  caps.blink = "\x1b[5m";
+  return caps;
+}
+
 TEST(TraitsFromTerminfo, FollowTheEntry) {
-  Capabilities xterm{true, 256, "\x1b[%i%p1%d;%p2%dH", "%p1%c\x1b[%p2%{1}%-%db",
-                     "\x1b[%p1%dX", "setaf", "setab", "\x1b[1m", "\x1b[5m"};
+  const Capabilities xterm = xterm_like();
   Capabilities linux = xterm;
   linux.colors = 8;
   linux.rep.clear();
-  Capabilities vt100{false, -1, "\x1b[%i%p1%d;%p2%dH$<5>", "", "", "", "", "\x1b[1m", "\x1b[5m"};
+  linux.setaf = "\x1b[3%p1%dm";
+  linux.setab = "\x1b[4%p1%dm";
+  Capabilities direct = linux;  // eight colour numbers, 24-bit colour said apart
+  direct.rgb = true;
+  Capabilities vt100 = xterm;
+  vt100.bce = false;
+  vt100.colors = -1;
+  vt100.cup = "\x1b[%i%p1%d;%p2%dH$<5>";
+  vt100.rep = vt100.ech = vt100.setaf = vt100.setab = "";
+  vt100.bold = "\x1b[1m$<2>";
+  vt100.blink = "\x1b[5m$<2>";
   Capabilities dumb{};
+  dumb.am = true;
   Capabilities no_setab = xterm;
   no_setab.setab.clear();
+  Capabilities vt52{};  // cursor addressing of its own, no ECMA-48 at all
+  vt52.cup = "\x1bY%p1%' '%+%c%p2%' '%+%c";
+  vt52.cuf1 = "\x1b" "C";
+  Capabilities ansi = linux;  // auto margins that wrap at once
+  ansi.xenl = false;
+  ansi.bce = false;
+  Capabilities other_bright = xterm;  // 256 colours, bright ones not as SGR 90-97
+  other_bright.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m";
+  Capabilities urxvt = xterm;  // colours only as palette numbers
+  urxvt.setaf = "\x1b[38;5;%p1%dm";
+  urxvt.setab = "\x1b[48;5;%p1%dm";
+  Capabilities no_forward = xterm;
+  no_forward.cuf.clear();
+  Capabilities other_forms = xterm;  // what frames never send as it is
+  other_forms.rep = "%p1%c\x1b[%p2%db";
+  other_forms.ech = "\x1b[%p1%dP";
+  other_forms.bold = "\x1b[1;2m";
+  other_forms.blink = "\x1b[6m";
+
+  using M = ColourMode;
   struct Case {
     const char* name;
     std::optional<Capabilities> caps;
-    ColourMode wanted;
+    M wanted;
     TerminalTraits traits;
   };
   const Case cases[] = {
-      {"unknown", std::nullopt, ColourMode::kAnsi16, {ColourMode::kAnsi16, false, true, false, false, true, true}},
-      {"unknown, truecolor", std::nullopt, ColourMode::kTrueColour, {ColourMode::kTrueColour, false, true, false, false, true, true}},
-      {"xterm", xterm, ColourMode::kAnsi16, {ColourMode::kAnsi16, true, true, true, true, true, true}},
-      {"xterm, NO_COLOR", xterm, ColourMode::kNone, {ColourMode::kNone, true, true, true, true, true, true}},
-      {"linux", linux, ColourMode::kAnsi16, {ColourMode::kAnsi8, true, true, false, true, true, true}},
-      {"linux, truecolor", linux, ColourMode::kTrueColour, {ColourMode::kTrueColour, true, true, false, true, true, true}},
-      {"vt100", vt100, ColourMode::kAnsi16, {ColourMode::kNone, false, true, false, false, true, true}},
-      {"vt100, truecolor", vt100, ColourMode::kTrueColour, {ColourMode::kNone, false, true, false, false, true, true}},
-      {"no setab", no_setab, ColourMode::kAnsi16, {ColourMode::kNone, true, true, true, true, true, true}},
-      {"dumb", dumb, ColourMode::kAnsi16, {ColourMode::kNone, false, false, false, false, false, false}},
+      {"unknown", std::nullopt, M::kAnsi16, {M::kAnsi16, false, true, false, false, true, true}},
+      {"unknown, truecolor", std::nullopt, M::kTrueColour, {M::kTrueColour, false, true, false, false, true, true}},
+      {"xterm", xterm, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true}},
+      {"xterm, truecolor", xterm, M::kTrueColour, {M::kTrueColour, true, true, true, true, true, true}},
+      {"xterm, NO_COLOR", xterm, M::kNone, {M::kNone, true, true, true, true, true, true}},
+      {"linux", linux, M::kAnsi16, {M::kAnsi8, true, true, false, true, true, true}},
+      {"linux, truecolor", linux, M::kTrueColour, {M::kAnsi8, true, true, false, true, true, true}},
+      {"RGB, truecolor", direct, M::kTrueColour, {M::kTrueColour, true, true, false, true, true, true}},
+      {"RGB", direct, M::kAnsi16, {M::kAnsi8, true, true, false, true, true, true}},
+      {"vt100", vt100, M::kAnsi16, {M::kNone, false, true, false, false, true, true}},
+      {"vt100, truecolor", vt100, M::kTrueColour, {M::kNone, false, true, false, false, true, true}},
+      {"no setab", no_setab, M::kAnsi16, {M::kNone, true, true, true, true, true, true}},
+      {"other bright", other_bright, M::kAnsi16, {M::kAnsi8, true, true, true, true, true, true}},
+      {"palette numbers", urxvt, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true, true, false, true}},
+      {"no cuf", no_forward, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true, false}},
+      {"other forms", other_forms, M::kAnsi16, {M::kAnsi16, true, true, false, false, false, false}},
+      {"ansi", ansi, M::kAnsi16, {M::kAnsi8, false, true, false, true, true, true, true, true}},
+      {"dumb", dumb, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
+      {"vt52", vt52, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
   };
   for (const Case& c : cases) {
     const TerminalTraits got = traits_from_terminfo(c.caps, c.wanted);
@@ -414,6 +570,137 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
     EXPECT_EQ(got.erase_chars, c.traits.erase_chars) << c.name;
     EXPECT_EQ(got.bold, c.traits.bold) << c.name;
     EXPECT_EQ(got.blink, c.traits.blink) << c.name;
+    EXPECT_EQ(got.forward, c.traits.forward) << c.name;
+    EXPECT_EQ(got.last_cell_scrolls, c.traits.last_cell_scrolls) << c.name;
+    EXPECT_EQ(got.indexed, c.traits.indexed) << c.name;
+  }
+}
+
+// ---- The installed entries: what frames send is what tput prints ----------
+
+// What `tput` prints for `args` with TERM=`term`; nothing when it fails
+// (the entry lacks the capability) or is missing.
+std::optional<std::string> tput(const std::string& term, const std::string& args) {
+  const std::string command = "TERM=" + term + " tput " + args + " 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[256];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+    out.append(buffer, got);
+  }
+  if (::pclose(pipe.release()) != 0) return std::nullopt;
+  return out;
+}
+
+bool tput_works() { return tput("xterm-256color", "cols").has_value(); }
+
+class OnInstalledEntry : public ::testing::TestWithParam<const char*> {};
+
+// A capability the renderer uses is one whose string, as tput prints it,
+// is byte for byte what frames send; one whose string is anything else
+// (or that the entry lacks) the renderer does without.
+TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
+  const std::string term = GetParam();
+  const std::optional<Capabilities> caps = find_terminal(
+      term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"), std::getenv("TERMINFO_DIRS")));
+  if (!caps) GTEST_SKIP() << "no terminfo entry for " << term << " on this machine";
+  if (!tput_works()) GTEST_SKIP() << "no tput on this machine";
+  const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kAnsi16);
+  const bool colours = traits.colours != ColourMode::kNone;
+  struct Use {
+    const char* tput_args;
+    Control control;
+    int first, second;
+    bool used;
+  };
+  std::vector<Use> uses = {
+      {"cup 3 4", Control::kPosition, 3, 4, traits.cursor_addressing},
+      {"cup 0 0", Control::kPosition, 0, 0, traits.cursor_addressing},
+      {"cup 24 79", Control::kPosition, 24, 79, traits.cursor_addressing},
+      {"cuf 7", Control::kForward, 7, 0, traits.cursor_addressing && traits.forward},
+      {"cuf1", Control::kForward, 1, 0, traits.cursor_addressing && traits.forward},
+      {"rep 120 5", Control::kRepeat, 'x', 5, traits.cursor_addressing && traits.repeat},
+      {"ech 12", Control::kEraseChars, 12, 0, traits.cursor_addressing && traits.erase_chars},
+      {"bold", Control::kBold, 0, 0, traits.cursor_addressing && traits.bold},
+      {"blink", Control::kBlink, 0, 0, traits.cursor_addressing && traits.blink},
+  };
+  // Both forms of colour are tried: the one the renderer uses must be the
+  // entry's, the other is not used.
+  for (const bool indexed : {false, true}) {
+    const Control text = indexed ? Control::kIndexedText : Control::kTextColour;
+    const Control background = indexed ? Control::kIndexedBackground : Control::kBackground;
+    const bool form = colours && traits.indexed == indexed;
+    for (int c = 0; c < 8; ++c) {
+      uses.push_back({nullptr, text, c, 0, form});
+      uses.push_back({nullptr, background, c, 0, form});
+    }
+    for (int c = 8; c < 16; ++c) {
+      uses.push_back({nullptr, text, c, 0, form && traits.colours == ColourMode::kAnsi16});
+    }
+  }
+  for (const Use& use : uses) {
+    const std::string args =
+        use.tput_args != nullptr
+            ? use.tput_args
+            : std::string(use.control == Control::kTextColour ||
+                                  use.control == Control::kIndexedText
+                              ? "setaf "
+                              : "setab ") +
+                  std::to_string(use.first);
+    const std::optional<std::string> printed = tput(term, args);
+    const std::string sent = ecma48(use.control, use.first, use.second);
+    EXPECT_EQ(printed == sent, use.used) << term << ": tput " << args;
+  }
+  if (!traits.cursor_addressing) return;
+  // Where frames and the entry differ in form, the same effect:
+  // - a position frames send in the short form leaves out the coordinates
+  //   that ECMA-48 defaults to 1 ("\e[H", "\e[5H"); cup names both;
+  EXPECT_EQ(ecma48(Control::kShortPosition, 0, 0), "\x1b[H");
+  EXPECT_EQ(ecma48(Control::kShortPosition, 4, 0), "\x1b[5H");
+  EXPECT_EQ(ecma48(Control::kShortPosition, 4, 7), *tput(term, "cup 4 7"));
+  // - sgr0 of most entries also shifts back to the usual character set
+  //   (SI, or ESC ( B, or SGR 10), which frames never leave; "\e[m" is SGR
+  //   0 with its parameter left to default;
+  if (const std::optional<std::string> sgr0 = tput(term, "sgr0")) {
+    std::string reset = std::regex_replace(*sgr0, std::regex("\x0f|\x1b\\(B"), "");
+    reset = std::regex_replace(reset, std::regex(";10m$"), "m");
+    if (reset == "\x1b[m") reset = "\x1b[0m";
+    EXPECT_EQ(reset, ecma48(Control::kReset)) << term << ": sgr0 " << *sgr0;
+  }
+  // - frames erase the screen with ED 2 and then place the cursor
+  //   themselves; clear homes it first and erases from there (tput also
+  //   adds E3, the scroll-back, where the entry has it).
+  const std::optional<std::string> clear = tput(term, "clear");
+  ASSERT_TRUE(clear) << term;
+  EXPECT_TRUE(std::regex_match(*clear, std::regex("\x1b\\[H\x1b\\[2?J(\x1b\\[3J)?")))
+      << term << ": clear";
+  EXPECT_EQ(ecma48(Control::kEraseScreen), "\x1b[2J");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, OnInstalledEntry,
+                         ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
+                                           "vt100", "ansi", "xterm-direct",
+                                           "rxvt-unicode-256color", "dumb", "vt52", "adm3a",
+                                           // Its colours also set intensity and blink,
+                                           // which frames keep apart: none used.
+                                           "linux-16color"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(OnInstalledEntries, NonAnsiAddressingIsDrawnAsPlainText) {
+  for (const char* term : {"vt52", "adm3a"}) {
+    const std::optional<Capabilities> caps = find_terminal(term, terminfo_dirs(nullptr, nullptr, nullptr));
+    if (!caps) GTEST_SKIP() << "no terminfo entry for " << term << " (ncurses-term) here";
+    EXPECT_FALSE(caps->cup.empty()) << term;
+    const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kTrueColour);
+    EXPECT_FALSE(traits.cursor_addressing) << term;
+    EXPECT_EQ(traits.colours, ColourMode::kNone) << term;
   }
 }
 
@@ -516,6 +803,8 @@ TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
       all.push_back(TerminalTraits{mode, bce});
       // Repeat and erase, and the attributes an entry may lack.
       all.push_back(TerminalTraits{mode, bce, true, true, true, bce, !bce});
+      // Palette numbers, no forward move, the bottom-right cell left alone.
+      all.push_back(TerminalTraits{mode, bce, true, false, !bce, true, true, false, false, true});
     }
   }
   for (const TerminalSize size : sizes) {

@@ -121,7 +121,9 @@ TEST(TerminfoEntry, AbsentCancelledAndShortSectionsMeanNotListed) {
   sparse.string_offsets = {{kBold, kCancelled}, {kBlink, kAbsent}};
   const std::optional<Capabilities> caps = parse_entry(sparse.build());
   ASSERT_TRUE(caps);
-  EXPECT_EQ(*caps, (Capabilities{false, -1, "\x1b[H", "", "", "", "", "", ""}));
+  Capabilities expected;
+  expected.cup = "\x1b[H";
+  EXPECT_EQ(*caps, expected);
 
   EntryBuilder few;  // sections that end before the capabilities we read
   few.booleans = {{3, true}};
@@ -156,6 +158,44 @@ TEST(TerminfoEntry, RejectsWhatIsNotAnEntry) {
       {"empty", ""},
   };
   for (const Case& c : cases) EXPECT_FALSE(parse_entry(c.bytes)) << c.name;
+}
+
+TEST(TerminfoExpand, PutsTheParametersInAsTheLanguageSays) {
+  struct Case {
+    const char* capability;
+    std::initializer_list<int> params;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"\x1b[%i%p1%d;%p2%dH", {3, 4}, "\x1b[4;5H"},
+      {"\x1bY%p1%' '%+%c%p2%' '%+%c", {3, 4}, "\x1bY#$"},
+      {"\x1b=%p1%{32}%+%c%p2%{32}%+%c", {0, 79}, "\x1b= o"},
+      {"%p1%c\x1b[%p2%{1}%-%db", {'x', 5}, "x\x1b[4b"},
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", {3}, "\x1b[33m"},
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", {12}, "\x1b[94m"},
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", {200}, "\x1b[38;5;200m"},
+      {"%?%p1%t%?%p2%tAB%eA%;%eN%;.", {1, 0}, "A."},  // nested
+      {"%?%p1%t%?%p2%tAB%eA%;%eN%;.", {0, 1}, "N."},
+      {"%p1%PaX%ga%ga%*%d", {7}, "X49"},  // variables, arithmetic
+      {"%p1%{3}%m%d %p1%{3}%/%d %p1%!%d %p1%{6}%&%d %p1%{1}%|%d %p1%{3}%^%d", {10}, "1 3 0 2 11 9"},
+      {"%p1%p2%>%d%p1%p2%=%d%p1%p2%A%d%p1%{0}%O%d", {5, 2}, "1011"},
+      {"%p1%03d|%p1%:-4d|%p1%x|%p1%X|%p1%o", {26}, "026|26  |1a|1A|32"},
+      {"\x1b[H\x1b[J$<50>", {}, "\x1b[H\x1b[J"},  // padding left out
+      {"\x1b[5m$<2*/>", {}, "\x1b[5m"},
+      {"100%% $x$<no>", {}, "100% $x$<no>"},
+      {"%d", {}, "0"},  // an empty stack gives 0
+      {"%p1%c", {0}, "\x80"},  // a NUL would end the string
+      {"%s", {1}, std::nullopt},  // string parameters: not here
+      {"%p0%d", {1}, std::nullopt},
+      {"%{12", {}, std::nullopt},
+      {"%'x", {}, std::nullopt},
+      {"%?%p1%tA", {0}, std::nullopt},  // a branch without its end
+      {"%z", {}, std::nullopt},
+      {"abc%", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(expand(c.capability, c.params), c.expected) << c.capability;
+  }
 }
 
 TEST(TerminfoDirs, SearchTheUsersThenTheSystemsDirectories) {
@@ -250,7 +290,9 @@ std::string unescape(const std::string& text) {
 // The entry as infocmp reads it; empty when infocmp is missing or does not
 // know the terminal.
 std::optional<Capabilities> infocmp(const std::string& term) {
-  const std::string command = "infocmp -1 " + term + " 2>/dev/null";
+  // -x for the extended capabilities; infocmp leaves them out when its
+  // standard error is /dev/null.
+  const std::string command = "infocmp -1 -x " + term + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
   if (!pipe) return std::nullopt;
   Capabilities caps;
@@ -264,6 +306,9 @@ std::optional<Capabilities> infocmp(const std::string& term) {
     const std::size_t eq = line.find('=');
     const std::size_t hash = line.find('#');
     if (line == "bce") caps.bce = true;
+    if (line == "am") caps.am = true;
+    if (line == "xenl") caps.xenl = true;
+    if (line == "RGB" || line.rfind("RGB", 0) == 0 || line == "Tc") caps.rgb = true;
     if (hash != std::string::npos && line.substr(0, hash) == "colors") {
       caps.colors = static_cast<int>(std::stol(line.substr(hash + 1), nullptr, 0));
     }
@@ -273,7 +318,7 @@ std::optional<Capabilities> infocmp(const std::string& term) {
     const std::map<std::string, std::string*> fields = {
         {"cup", &caps.cup},     {"rep", &caps.rep},     {"ech", &caps.ech},
         {"setaf", &caps.setaf}, {"setab", &caps.setab}, {"bold", &caps.bold},
-        {"blink", &caps.blink}};
+        {"blink", &caps.blink}, {"cuf", &caps.cuf},     {"cuf1", &caps.cuf1}};
     if (auto f = fields.find(name); f != fields.end()) *f->second = value;
   }
   if (!any) return std::nullopt;
@@ -299,11 +344,17 @@ TEST_P(InstalledEntry, ReadsWhatInfocmpReads) {
   EXPECT_EQ(ours->setab, reference->setab);
   EXPECT_EQ(ours->bold, reference->bold);
   EXPECT_EQ(ours->blink, reference->blink);
+  EXPECT_EQ(ours->am, reference->am);
+  EXPECT_EQ(ours->xenl, reference->xenl);
+  EXPECT_EQ(ours->cuf, reference->cuf);
+  EXPECT_EQ(ours->cuf1, reference->cuf1);
+  EXPECT_EQ(ours->rgb, reference->rgb);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, InstalledEntry,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
-                                           "vt100", "dumb"),
+                                           "vt100", "dumb", "ansi", "vt52", "adm3a",
+                                           "xterm-direct"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name) {

@@ -2,12 +2,21 @@
 // Cardlet in a real 80x25 terminal: the title card during its pause and
 // the blank screen after it, cell by cell with colours, as the screen
 // model's golden pictures show them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -383,6 +392,207 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shell{"Dash", {"dash", "-i"}},
                       Shell{"Bash", {"bash", "--norc", "--noprofile", "-i"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
+
+// ---- The bytes each kind of terminal receives ------------------------------
+// Recorded straight from a pseudo-terminal of 80x25 with no emulator
+// reading it: what the program sends, whatever a terminal would make of it.
+
+namespace e2e {
+namespace {
+
+constexpr const char* kCardTitle = "Vyq's Privacy Servers";
+constexpr std::chrono::milliseconds kResizeStep{50};
+
+struct BytesCase {
+  const char* name;
+  const char* term;
+  std::vector<std::string> environment;
+  int resizes = 0;  // window size changes during the pause
+};
+
+void PrintTo(const BytesCase& c, std::ostream* out) { *out << c.name; }
+
+bool has_entry(const std::string& term) {
+  return run({"infocmp", term}, {"PATH=" + environment_value("PATH", "/usr/bin:/bin")}).status == 0;
+}
+
+// Every byte Cardlet writes to its terminal over its whole run, with
+// `resizes` changes of the window's width once the card is up.
+std::string bytes_sent(const BytesCase& c, const TempDir& dir) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return {};
+  const std::string slave_name = ::ptsname(master);
+  winsize size{static_cast<unsigned short>(kRows), static_cast<unsigned short>(kColumns), 0, 0};
+  ::ioctl(master, TIOCSWINSZ, &size);
+  std::vector<std::string> environment = {"TERM=" + std::string(c.term), "LC_ALL=C.UTF-8",
+                                          "PATH=/usr/bin:/bin"};
+  environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int slave = ::open(slave_name.c_str(), O_RDWR);
+    if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0 || ::chdir(dir.path().c_str()) != 0) {
+      ::_exit(127);
+    }
+    for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+    char* argv[] = {const_cast<char*>(kCardlet), nullptr};
+    ::execve(kCardlet, argv, envp.data());
+    ::_exit(127);
+  }
+  std::string bytes;
+  int resized = 0;
+  auto next_resize = std::chrono::steady_clock::time_point::max();
+  const auto give_up = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > give_up) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    if (next_resize == std::chrono::steady_clock::time_point::max() &&
+        bytes.find(kCardTitle) != std::string::npos) {
+      next_resize = now;
+    }
+    if (resized < c.resizes && now >= next_resize) {
+      ++resized;
+      size.ws_col = static_cast<unsigned short>(resized < c.resizes ? kColumns - 20 + resized : kColumns);
+      ::ioctl(master, TIOCSWINSZ, &size);
+      next_resize = now + kResizeStep;
+    }
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(kResizeStep.count())) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EIO: the program and its terminal are gone
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": status " << status;
+  EXPECT_EQ(resized, c.resizes) << c.name << ": the card never showed";
+  return bytes;
+}
+
+int count_of(const std::string& haystack, const std::string& needle) {
+  int count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+class CardletBytes : public ::testing::TestWithParam<BytesCase> {};
+
+// No cursor addressing, or none an ANSI terminal would take: the card as
+// plain text lines, once, however often the window changes size.
+TEST_P(CardletBytes, PlainTextOnceWithoutAnsiAddressing) {
+  const BytesCase& c = GetParam();
+  if (!has_entry(c.term)) GTEST_SKIP() << "no terminfo entry for " << c.term << " (ncurses-term)";
+  TempDir dir;
+  const std::string bytes = bytes_sent(c, dir);
+  EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << c.name;
+  EXPECT_EQ(bytes.find('\x1a'), std::string::npos) << c.name;  // adm3a's clear
+  EXPECT_EQ(count_of(bytes, kCardTitle), 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, CardletBytes,
+    ::testing::Values(BytesCase{"Dumb", "dumb", {}}, BytesCase{"DumbResized", "dumb", {}, 20},
+                      BytesCase{"Vt52", "vt52", {}}, BytesCase{"Vt52Resized", "vt52", {}, 5},
+                      BytesCase{"Adm3a", "adm3a", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class CardletEightColourBytes : public ::testing::TestWithParam<BytesCase> {};
+
+// 24-bit colour asked for, on terminals of eight colours: the base colours,
+// bright text as bold.
+TEST_P(CardletEightColourBytes, KeepTheBaseColoursWhateverColortermSays) {
+  const BytesCase& c = GetParam();
+  if (!has_entry(c.term)) GTEST_SKIP() << "no terminfo entry for " << c.term;
+  TempDir dir;
+  const std::string bytes = bytes_sent(c, dir);
+  EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*[34]8;2;"))) << c.name;
+  EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[([0-9;]*;)?(9[0-7]|10[0-7])[;m]")))
+      << c.name;
+  EXPECT_NE(bytes.find("\x1b[1;30m"), std::string::npos) << c.name;  // dark grey
+  EXPECT_TRUE(std::regex_search(bytes, std::regex("\x1b\\[([0-9;]*;)?4[0-7][;m]"))) << c.name;
+  EXPECT_EQ(count_of(bytes, kCardTitle), 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, CardletEightColourBytes,
+    ::testing::Values(BytesCase{"Screen", "screen", {"COLORTERM=truecolor"}},
+                      BytesCase{"Linux", "linux", {"COLORTERM=24bit"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the cursor stands after the bytes so far, as a terminal of 80x25
+// with auto margins and no deferred wrap places it; whether any glyph was
+// written in the bottom-right cell, which on such a terminal scrolls.
+bool writes_bottom_right(const std::string& bytes) {
+  int row = 0;
+  int col = 0;
+  const std::regex csi("^\x1b\\[([0-9;]*)([A-Za-z])");
+  for (std::size_t at = 0; at < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[at]);
+    if (c == '\x1b') {
+      std::smatch m;
+      const std::string rest = bytes.substr(at, 32);
+      if (!std::regex_search(rest, m, csi)) {
+        ADD_FAILURE() << "an escape that is not a control sequence at " << at;
+        return false;
+      }
+      std::vector<int> p;
+      std::istringstream list(m[1].str());
+      for (std::string n; std::getline(list, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+      const int first = p.empty() || p[0] == 0 ? 1 : p[0];
+      const char final = m[2].str()[0];
+      if (final == 'H') {
+        row = first - 1;
+        col = p.size() > 1 && p[1] > 0 ? p[1] - 1 : 0;
+      } else if (final == 'C') {
+        col += first;
+      } else if (final == 'b') {
+        if (row == kRows - 1 && col + first >= kColumns) return true;
+        col += first;
+      }
+      at += static_cast<std::size_t>(m[0].length());
+      continue;
+    }
+    ++at;
+    if (c == '\r') {
+      col = 0;
+    } else if (c == '\n') {
+      ++row;
+    } else if ((c & 0xC0) != 0x80) {  // a glyph: its first byte
+      if (row == kRows - 1 && col == kColumns - 1) return true;
+      if (++col == kColumns) {
+        col = 0;
+        ++row;
+      }
+    }
+  }
+  return false;
+}
+
+TEST(CardletOnAnsi, NeverWritesTheBottomRightCell) {
+  if (!has_entry("ansi")) GTEST_SKIP() << "no terminfo entry for ansi";
+  TempDir dir;
+  const std::string bytes = bytes_sent(BytesCase{"Ansi", "ansi", {}}, dir);
+  EXPECT_NE(bytes.find(kCardTitle), std::string::npos);
+  EXPECT_FALSE(writes_bottom_right(bytes));
+  // The same card on a terminal that waits to wrap does fill the cell:
+  // the check sees it.
+  EXPECT_TRUE(writes_bottom_right(bytes_sent(BytesCase{"Screen", "screen", {}}, dir)));
+}
 
 }  // namespace
 }  // namespace e2e

@@ -38,12 +38,13 @@ CardRun run_card() {
 
 // Every byte the terminal gets: both frames, then the reset at exit; empty
 // when the machine has no entry for `term`.
-std::string bytes_for(const std::string& term) {
+std::string bytes_for(const std::string& term,
+                      console::ColourMode wanted = console::ColourMode::kAnsi16) {
   const std::optional<console::Capabilities> caps = console::find_terminal(
       term, console::terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
                                    std::getenv("TERMINFO_DIRS")));
   if (!caps) return {};
-  console::Renderer renderer(console::traits_from_terminfo(caps, console::ColourMode::kAnsi16),
+  console::Renderer renderer(console::traits_from_terminfo(caps, wanted),
                              console::make_glyph_table("UTF-8"));
   const CardRun run = run_card();
   std::string bytes = renderer.frame(run.card, {});
@@ -64,9 +65,9 @@ std::vector<int> attribute_params(const std::string& bytes) {
   return params;
 }
 
-#define BYTES_OR_SKIP(var, term)                                              \
-  const std::string var = bytes_for(term);                                    \
-  if (var.empty()) GTEST_SKIP() << "no terminfo entry for " term " here"
+#define BYTES_OR_SKIP(var, ...)                                               \
+  const std::string var = bytes_for(__VA_ARGS__);                             \
+  if (var.empty()) GTEST_SKIP() << "no terminfo entry for this terminal here"
 
 TEST(CardOnTerminals, Vt100GetsNoColourAttributes) {
   BYTES_OR_SKIP(bytes, "vt100");
@@ -108,6 +109,30 @@ TEST(CardOnTerminals, DumbGetsTheCardsTextLinesAndNoEscape) {
     }
   }
   EXPECT_EQ(bytes, expected);
+}
+
+// Cursor addressing of their own, not ECMA-48: the same text lines as on
+// dumb, no escape sequence of an ANSI terminal.
+TEST(CardOnTerminals, NonAnsiEntriesGetWhatDumbGets) {
+  BYTES_OR_SKIP(dumb, "dumb");
+  for (const char* term : {"vt52", "adm3a"}) {
+    const std::string bytes = bytes_for(term);
+    if (bytes.empty()) GTEST_SKIP() << "no terminfo entry for " << term << " (ncurses-term)";
+    EXPECT_EQ(bytes, dumb) << term;
+  }
+}
+
+// Asked for 24-bit colour, an eight-colour entry keeps its eight colours
+// and bright text as bold.
+TEST(CardOnTerminals, EightColourEntriesGetNoDirectColour) {
+  for (const char* term : {"screen", "linux"}) {
+    const std::string bytes = bytes_for(term, console::ColourMode::kTrueColour);
+    if (bytes.empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+    EXPECT_EQ(bytes, bytes_for(term)) << term;
+    EXPECT_NE(bytes.find("\x1b[1;30m"), std::string::npos) << term;
+  }
+  BYTES_OR_SKIP(xterm, "xterm-256color", console::ColourMode::kTrueColour);
+  EXPECT_NE(xterm.find("48;2;"), std::string::npos);
 }
 
 }  // namespace
