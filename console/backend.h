@@ -25,6 +25,9 @@ class Display {
   virtual bool shows_stdout() const = 0;
   // Show `screen` in one frame.
   virtual void present(const Screen& screen) = 0;
+  // Whether the last frame presented is on view: not when the display has
+  // gone (a hung-up terminal) or belongs to another job for now.
+  virtual bool seen() const = 0;
   // Wait `seconds` with `screen` shown; whatever makes the display show
   // something else meanwhile (a resize, a return from a stop) presents it
   // again, and time spent stopped is not counted.

@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "backend.h"
+#include "fdio.h"
 #include "terminal.h"
 
 namespace console {
@@ -20,7 +23,8 @@ namespace console {
 namespace {
 
 // The signals whose default action ends the program: the terminal is
-// handed back before that action goes ahead.
+// handed back before that action goes ahead. The real-time signals, whose
+// numbers are known only when the program runs, are added to these.
 constexpr std::array kFatalSignals = {
     SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,
     SIGILL,  SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
@@ -28,14 +32,20 @@ constexpr std::array kFatalSignals = {
 #ifdef SIGPWR  // not on every system
     SIGPWR,
 #endif
+#ifdef SIGIO  // SIGPOLL where it is the same signal
+    SIGIO,
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
 };
 // The signals that stop the program: the terminal is handed back first,
 // and taken again after the stop.
 constexpr std::array kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 // The signals after which the screen is presented again.
 constexpr std::array kRepaintSignals = {SIGCONT, SIGWINCH};
-constexpr std::size_t kHandledCount =
-    kFatalSignals.size() + kStopSignals.size() + kRepaintSignals.size();
 constexpr long long kNanosPerSecond = 1'000'000'000;
 
 long long monotonic_nanos() {
@@ -69,6 +79,7 @@ class TerminalDisplay final : public Display {
   ~TerminalDisplay() override;
 
   bool shows_stdout() const override { return stdout_on_terminal_; }
+  bool seen() const override { return terminal_->seen(); }
   void present(const Screen& screen) override;
   void wait(const Screen& screen, unsigned seconds) override;
   void finish(const Screen& screen) override;
@@ -82,16 +93,14 @@ class TerminalDisplay final : public Display {
   void install_signal_handlers();
   void handle(int signo, void (*handler)(int), bool keep_ignored);
   void restore_signal_handlers();
-  void present_holding_signals(const Screen& screen);
+  void present_holding_signals(const Screen& screen, const sigset_t& wait_mask);
 
   std::unique_ptr<Terminal> terminal_;
   bool stdout_on_terminal_;
   // The console's signals, held back while a frame goes out; and the
   // handlers ours replaced.
   sigset_t handled_{};
-  std::array<struct sigaction, kHandledCount> previous_{};
-  std::array<int, kHandledCount> previous_of_{};
-  std::size_t previous_count_ = 0;
+  std::vector<std::pair<int, struct sigaction>> previous_;
   // Set by handlers: the terminal shows something else now.
   volatile sig_atomic_t repaint_ = 0;
   // Time spent stopped so far, which pauses do not count.
@@ -119,7 +128,7 @@ void on_fatal_signal(int signo) {
 
 // After a stop, or a stop the system refused: the terminal is ours again.
 void take_terminal_back(TerminalDisplay& display) {
-  display.terminal().silence_again();
+  display.terminal().take_again();
   display.ask_repaint();
 }
 
@@ -160,7 +169,7 @@ void on_resize(int /*signo*/) {
 TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, bool stdout_on_terminal)
     : terminal_(std::move(terminal)), stdout_on_terminal_(stdout_on_terminal) {
   sigemptyset(&handled_);
-  terminal_->silence_echo();
+  terminal_->take();
   install_signal_handlers();
 }
 
@@ -181,43 +190,44 @@ void TerminalDisplay::handle(int signo, void (*handler)(int), bool keep_ignored)
     sigaction(signo, &old, nullptr);
     return;
   }
-  previous_[previous_count_] = old;
-  previous_of_[previous_count_] = signo;
-  ++previous_count_;
+  previous_.emplace_back(signo, old);
 }
 
 void TerminalDisplay::install_signal_handlers() {
   for (int signo : kFatalSignals) sigaddset(&handled_, signo);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(&handled_, signo);
   for (int signo : kStopSignals) sigaddset(&handled_, signo);
   for (int signo : kRepaintSignals) sigaddset(&handled_, signo);
+  previous_.reserve(kFatalSignals.size() + kStopSignals.size() + kRepaintSignals.size() +
+                    static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1));
   // Held back meanwhile: an ignored signal that comes while it is briefly
   // ours is discarded when it is ignored again, never handled.
   SignalGuard guard(handled_);
   for (int signo : kFatalSignals) handle(signo, on_fatal_signal, true);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) handle(signo, on_fatal_signal, true);
   for (int signo : kStopSignals) handle(signo, on_stop_signal, true);
   handle(SIGCONT, on_continue, false);
   handle(SIGWINCH, on_resize, false);
 }
 
 void TerminalDisplay::restore_signal_handlers() {
-  for (std::size_t i = 0; i < previous_count_; ++i) {
-    sigaction(previous_of_[i], &previous_[i], nullptr);
-  }
-  previous_count_ = 0;
+  for (const auto& [signo, action] : previous_) sigaction(signo, &action, nullptr);
+  previous_.clear();
 }
 
-// With the console's signals held back by the caller.
-void TerminalDisplay::present_holding_signals(const Screen& screen) {
+// With the console's signals held back by the caller; `wait_mask` lets
+// them in while the terminal is waited for.
+void TerminalDisplay::present_holding_signals(const Screen& screen, const sigset_t& wait_mask) {
   if (repaint_ != 0) {
     repaint_ = 0;
     terminal_->forget_shown();
   }
-  terminal_->show(screen);
+  terminal_->show(screen, &wait_mask);
 }
 
 void TerminalDisplay::present(const Screen& screen) {
   SignalGuard guard(handled_);
-  present_holding_signals(screen);
+  present_holding_signals(screen, guard.before());
 }
 
 // The whole pause, however many signals interrupt it and however long the
@@ -229,7 +239,7 @@ void TerminalDisplay::wait(const Screen& screen, unsigned seconds) {
   const long long stopped_before = stopped_nanos_;
   const long long end = monotonic_nanos() + static_cast<long long>(seconds) * kNanosPerSecond;
   for (;;) {
-    if (repaint_ != 0) present_holding_signals(screen);
+    if (repaint_ != 0) present_holding_signals(screen, guard.before());
     const long long left = end + (stopped_nanos_ - stopped_before) - monotonic_nanos();
     if (left <= 0) return;
     const timespec wait = as_timespec(left);
@@ -238,10 +248,11 @@ void TerminalDisplay::wait(const Screen& screen, unsigned seconds) {
 }
 
 void TerminalDisplay::finish(const Screen& screen) {
-  // Signals that come meanwhile act once the terminal is handed back.
+  // Signals that come meanwhile act once the terminal is handed back, or
+  // while it is waited for: stopped output must not keep them out.
   SignalGuard guard(handled_);
   if (repaint_ != 0) terminal_->forget_shown();
-  terminal_->finish(screen);
+  terminal_->finish(screen, &guard.before());
   restore_signal_handlers();
   finished_ = true;
 }
@@ -263,6 +274,11 @@ void wait_undisplayed(unsigned seconds) {
   }
 }
 
-void write_stdout(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
+// A reader that has gone away (EPIPE) loses the rest, never the exit status.
+void write_stdout(std::string_view bytes) {
+  fdio::WriteRules rules;
+  rules.hold_signals = true;
+  fdio::write_all(STDOUT_FILENO, bytes, rules);
+}
 
 }  // namespace console

@@ -6,33 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "backend.h"
 #include "redirected.h"
-#include "testing.h"
+#include "state.h"
 
 namespace console {
 
 namespace {
 
-struct State {
-  Screen screen;
-  // Where the screen is shown; null when nowhere, and then console writes
-  // change only the model.
-  std::unique_ptr<Display> display;
-  // Standard output lands on the screen, not in `redirected`.
-  bool stdout_is_console = false;
-  RedirectedStdout redirected;
-  // Replaces the real wait when set.
-  std::function<void(unsigned)> pause;
-  bool finished = false;
-
-  State(std::unique_ptr<Display> shown_on, bool console_stdout, RedirectedStdout out)
-      : display(std::move(shown_on)), stdout_is_console(console_stdout),
-        redirected(std::move(out)) {}
-};
+// Set to anything but the empty string: no pause waits.
+constexpr const char* kNoPauseVariable = "GRIDLET_NO_PAUSE";
 
 // The console's single state: made on first use, handed back at exit.
 State* g_console = nullptr;
@@ -57,29 +42,40 @@ void finish_at_exit() {
   if (g_console != nullptr) finish(*g_console);
 }
 
+bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
+
+std::unique_ptr<State> open_real_console() {
+  std::unique_ptr<Display> display = Display::open();
+  const bool console_stdout = display && display->shows_stdout();
+  auto sink = [](const std::string& bytes) { write_stdout(bytes); };
+  auto state = std::make_unique<State>(std::move(display), console_stdout,
+                                       RedirectedStdout(sink, kStdoutBufferSize));
+  state->skip_pauses = is_set(std::getenv(kNoPauseVariable));
+  return state;
+}
+
+}  // namespace
+
 // The state stays allocated after it is finished: whatever runs later in
 // the exit still finds a console, one that changes only its model.
-void install(State* state) {
+void install(std::unique_ptr<State> state) {
   const bool first = g_console == nullptr;
   if (!first) {
     finish(*g_console);
     delete g_console;
   }
-  g_console = state;
+  g_console = state.release();
   if (first) std::atexit(finish_at_exit);
-}
-
-State* open_real_console() {
-  std::unique_ptr<Display> display = Display::open();
-  const bool console_stdout = display && display->shows_stdout();
-  auto sink = [](const std::string& bytes) { write_stdout(bytes); };
-  return new State(std::move(display), console_stdout, RedirectedStdout(sink, kStdoutBufferSize));
 }
 
 State& console() {
   if (g_console == nullptr) install(open_real_console());
   return *g_console;
 }
+
+Display* current_display() { return g_console != nullptr ? g_console->display.get() : nullptr; }
+
+namespace {
 
 std::string format(const char* fmt, va_list args) {
   constexpr std::size_t kFirstTry = 256;
@@ -173,32 +169,21 @@ void printf(const char* fmt, ...) {
   va_end(args);
 }
 
-void present() { present(console()); }
+bool show() {
+  State& state = console();
+  present(state);
+  return state.display && state.display->seen();
+}
 
 void sleep(unsigned seconds) {
   State& state = console();
   present(state);
-  if (state.pause) {
-    state.pause(seconds);
-  } else if (state.display) {
+  if (state.skip_pauses) return;
+  if (state.display) {
     state.display->wait(state.screen, seconds);
   } else {
     wait_undisplayed(seconds);
   }
-}
-
-bool on_terminal() { return console().display != nullptr; }
-
-Display* current_display() { return g_console != nullptr ? g_console->display.get() : nullptr; }
-
-const Screen& screen() { return console().screen; }
-
-void detach_for_test(Detached setup) {
-  // Tests see each write's bytes at once, already in text mode.
-  auto* state = new State(nullptr, setup.stdout_is_console,
-                          RedirectedStdout(std::move(setup.stdout_sink), 0));
-  state->pause = std::move(setup.pause);
-  install(state);
 }
 
 }  // namespace console

@@ -102,7 +102,7 @@ TEST_F(PseudoTerminal, EchoIsSilencedAndGivenBackAtTheEnd) {
   before.c_lflag |= ECHO | ECHONL | ICANON | ISIG;
   ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &before), 0);
   Terminal terminal = make();
-  terminal.silence_echo();
+  terminal.take();
   const termios quiet = modes();
   EXPECT_EQ(quiet.c_lflag & (ECHO | ECHONL), 0u);
   EXPECT_EQ(quiet.c_lflag & (ICANON | ISIG), static_cast<tcflag_t>(ICANON | ISIG));
@@ -115,7 +115,7 @@ TEST_F(PseudoTerminal, EchoIsSilencedAndGivenBackAtTheEnd) {
 
 TEST_F(PseudoTerminal, KeysTypedMeanwhileStayQueued) {
   Terminal terminal = make();
-  terminal.silence_echo();
+  terminal.take();
   ASSERT_EQ(::write(master_, "ls\n", 3), 3);
   // The keys are taken in while echo is off, not when the terminal's
   // input work gets round to them.
@@ -136,7 +136,7 @@ TEST_F(PseudoTerminal, KeysTypedMeanwhileStayQueued) {
 TEST_F(PseudoTerminal, SignalRestoreResetsPlacesAndGivesModesBack) {
   const termios before = modes();
   Terminal terminal = make();
-  terminal.silence_echo();
+  terminal.take();
   Screen screen;
   for (int i = 0; i < 3; ++i) screen.console_put('\n');
   for (int i = 0; i < 12; ++i) screen.console_put('z');
