@@ -75,7 +75,7 @@ TEST_F(PseudoTerminal, ShowSendsTheRenderersFrame) {
   Terminal terminal = make();
   Screen screen;
   screen.set_textcolor(10);
-  for (char c : std::string("frame")) screen.console_put(static_cast<std::uint8_t>(c));
+  screen.console_write("frame");
   terminal.show(screen);
   EXPECT_EQ(drain(), frame_of(screen, {}));
 }
@@ -91,7 +91,9 @@ TEST_F(PseudoTerminal, ShowFitsTheTerminalsSize) {
     resize(c.rows, c.cols);
     Terminal terminal = make();
     Screen screen;
-    for (int i = 0; i < 1000; ++i) screen.console_put(static_cast<std::uint8_t>('a' + i % 26));
+    std::string letters;
+    for (int i = 0; i < 1000; ++i) letters += static_cast<char>('a' + i % 26);
+    screen.console_write(letters);
     terminal.show(screen);
     EXPECT_EQ(drain(), frame_of(screen, c.seen)) << c.rows << "x" << c.cols;
   }
@@ -138,8 +140,7 @@ TEST_F(PseudoTerminal, SignalRestoreResetsPlacesAndGivesModesBack) {
   Terminal terminal = make();
   terminal.take();
   Screen screen;
-  for (int i = 0; i < 3; ++i) screen.console_put('\n');
-  for (int i = 0; i < 12; ++i) screen.console_put('z');
+  screen.console_write(std::string(3, '\n') + std::string(12, 'z'));
   terminal.show(screen);
   drain();
   terminal.restore_from_signal();
@@ -218,7 +219,7 @@ Screen card_with(const std::string& text) {
   screen.clear();
   for (int cell = 0; cell < kRows * kColumns - 1; ++cell) {
     screen.set_textcolor(cell % 16);
-    screen.console_put(static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell) % text.size()]));
+    screen.console_write(std::string_view(&text[static_cast<std::size_t>(cell) % text.size()], 1));
   }
   return screen;
 }
