@@ -148,6 +148,53 @@ TEST_F(PseudoTerminal, SignalRestoreResetsPlacesAndGivesModesBack) {
   EXPECT_EQ(modes().c_lflag, before.c_lflag);
 }
 
+// Whatever the user set while the program was stopped, by a stop it saw
+// or one it could not (SIGSTOP), is what it hands back at its end.
+TEST_F(PseudoTerminal, TheModesHandedBackAreThoseFoundWhenLastTaken) {
+  struct Case {
+    const char* name;
+    bool stop_seen;      // the handler gave the modes back before the stop
+    bool user_changes;   // intr ^K, no ixon, as `stty intr ^K -ixon`
+  };
+  constexpr cc_t kCtrlK = 0x0B;
+  for (const Case c : {Case{"stop seen", true, true}, Case{"stop not seen", false, true},
+                       Case{"nothing changed", false, false}}) {
+    termios original = modes();
+    original.c_lflag |= ECHO;
+    original.c_iflag |= IXON;
+    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &original), 0);
+    Terminal terminal = make();
+    terminal.take();
+    if (c.stop_seen) terminal.restore_from_signal();
+    termios wanted = c.stop_seen ? modes() : original;
+    if (c.user_changes) {
+      wanted.c_cc[VINTR] = kCtrlK;
+      wanted.c_iflag &= ~static_cast<tcflag_t>(IXON);
+      ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &wanted), 0);
+    }
+    terminal.take_again();
+    EXPECT_EQ(modes().c_lflag & ECHO, 0u) << c.name;
+    terminal.finish(Screen{});
+    const termios after = modes();
+    EXPECT_EQ(after.c_lflag, wanted.c_lflag) << c.name;
+    EXPECT_EQ(after.c_iflag, wanted.c_iflag) << c.name;
+    EXPECT_EQ(after.c_cc[VINTR], wanted.c_cc[VINTR]) << c.name;
+    drain();
+  }
+}
+
+// A terminal never taken (the program began in the background) gets
+// nothing from a signal's handler: no bytes, no modes.
+TEST_F(PseudoTerminal, ASignalBeforeTheTerminalWasTakenSendsNothing) {
+  termios before = modes();
+  before.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &before), 0);
+  Terminal terminal = make();
+  terminal.restore_from_signal();
+  EXPECT_EQ(drain(), "");
+  EXPECT_EQ(modes().c_lflag, before.c_lflag);
+}
+
 TEST_F(PseudoTerminal, KnowsItsOwnDevice) {
   Terminal terminal = make();
   EXPECT_TRUE(terminal.is_same_device(slave_));
