@@ -226,13 +226,13 @@ INSTANTIATE_TEST_SUITE_P(Shells, CardletAsAJob, ::testing::ValuesIn(all_job_runs
                            return std::string(info.param.shell.name) + info.param.job.name;
                          });
 
-class CardletInAShell : public InAShell, public ::testing::WithParamInterface<Shell> {};
+class ProgramInAShell : public InAShell, public ::testing::WithParamInterface<Shell> {};
 
 void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
 
 // Sent to the background and brought back at once: the card comes back
 // whole, and the end is as after an undisturbed run.
-TEST_P(CardletInAShell, BroughtBackFromTheBackgroundItDrawsAgain) {
+TEST_P(ProgramInAShell, BroughtBackFromTheBackgroundItDrawsAgain) {
   start(GetParam());
   const int pid = start_cardlet();
   ASSERT_GT(pid, 0);
@@ -249,7 +249,7 @@ TEST_P(CardletInAShell, BroughtBackFromTheBackgroundItDrawsAgain) {
 
 // The modes the user sets while the job is stopped are the ones it hands
 // back at its end.
-TEST_P(CardletInAShell, ModesChangedWhileStoppedSurviveItsEnd) {
+TEST_P(ProgramInAShell, ModesChangedWhileStoppedSurviveItsEnd) {
   start(GetParam());
   const int pid = start_cardlet();
   ASSERT_GT(pid, 0);
@@ -263,7 +263,26 @@ TEST_P(CardletInAShell, ModesChangedWhileStoppedSurviveItsEnd) {
   EXPECT_EQ(written_by("stty -g", "after.txt"), wanted);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, CardletInAShell, ::testing::ValuesIn(kShells),
+// Gridlet failing while in the background: nobody sees its message, so
+// the reason goes to standard error, and the shell's screen stays as it is.
+TEST_P(ProgramInAShell, GridletFailingInTheBackgroundTellsStandardError) {
+  start(GetParam());
+  run_line("sh -c 'echo $$ > gridlet.pid; exec \"$0\" 2>err.txt' " + shell_quote(kGridletPath));
+  const std::string pause = golden::read_golden(kPause);
+  EXPECT_TRUE(same_picture(pause, terminal_->await_rendering(pause, coloured, false)));
+  const int pid = std::atoi(read_bytes(dir_.path() / "gridlet.pid").value_or("0").c_str());
+  ASSERT_GT(pid, 0);
+  stop_cardlet();
+  clear_screen();
+  run_line("bg");
+  ASSERT_TRUE(await_end_of(pid));
+  const TermScreen screen = after_marker();
+  EXPECT_TRUE(no_colour_anywhere(screen));
+  EXPECT_EQ(read_bytes(dir_.path() / "err.txt"),
+            "gridlet: function.dat: cannot open: No such file or directory\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ProgramInAShell, ::testing::ValuesIn(kShells),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
