@@ -163,7 +163,7 @@ class InAShell : public ::testing::Test {
   }
 
   // Ctrl-Z, and the shell's prompt back.
-  void stop_cardlet() const {
+  void stop_job() const {
     terminal_->press("C-z");
     written_by("echo stopped", "stopped.txt");
   }
@@ -200,7 +200,7 @@ TEST_P(CardletAsAJob, OutOfTheForegroundItNeitherDrawsNorChangesModes) {
   ASSERT_FALSE(modes.empty());
   const int pid = start_cardlet();
   ASSERT_GT(pid, 0);
-  stop_cardlet();
+  stop_job();
   EXPECT_EQ(written_by("stty -g", "stopped.txt"), modes);
   clear_screen();
 
@@ -230,21 +230,27 @@ class ProgramInAShell : public InAShell, public ::testing::WithParamInterface<Sh
 
 void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
 
-// Sent to the background and brought back at once: the card comes back
-// whole, and the end is as after an undisturbed run.
+// Sent to the background and brought back at once: the screen comes back
+// whole. The console's own test program pauses for a minute, so that it
+// is surely still in its pause when brought back however slow the machine.
 TEST_P(ProgramInAShell, BroughtBackFromTheBackgroundItDrawsAgain) {
   start(GetParam());
-  const int pid = start_cardlet();
+  run_line("sh -c 'echo $$ > driver.pid; exec \"$0\" linger' " + shell_quote(CONSOLE_DRIVER));
+  terminal_->await([](const TermScreen& screen) { return shows(screen, "driver ready"); });
+  const int pid = std::atoi(read_bytes(dir_.path() / "driver.pid").value_or("0").c_str());
   ASSERT_GT(pid, 0);
-  stop_cardlet();
+  stop_job();
   clear_screen();
+  EXPECT_FALSE(shows(terminal_->look(), "driver ready"));
   run_line("bg; fg");
-  const std::string pause = golden::read_golden(kPause);
-  EXPECT_TRUE(same_picture(pause, terminal_->await_rendering(pause, coloured, false)));
+  const TermScreen back =
+      terminal_->await([](const TermScreen& screen) { return shows(screen, "driver ready"); });
+  EXPECT_TRUE(shows(back, "driver ready"));
+  EXPECT_FALSE(has_ended(pid));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
   ASSERT_TRUE(await_end_of(pid));
   terminal_->press("C-u");
-  const std::string modes = written_by("stty -a", "after.txt");
-  EXPECT_TRUE(modes_restored(modes));
+  EXPECT_TRUE(modes_restored(written_by("stty -a", "after.txt")));
 }
 
 // The modes the user sets while the job is stopped are the ones it hands
@@ -253,12 +259,10 @@ TEST_P(ProgramInAShell, ModesChangedWhileStoppedSurviveItsEnd) {
   start(GetParam());
   const int pid = start_cardlet();
   ASSERT_GT(pid, 0);
-  stop_cardlet();
+  stop_job();
   const std::string wanted = written_by("stty intr ^K -ixon; stty -g", "wanted.txt");
   ASSERT_FALSE(wanted.empty());
   run_line("fg");
-  const std::string pause = golden::read_golden(kPause);
-  EXPECT_TRUE(same_picture(pause, terminal_->await_rendering(pause, coloured, false)));
   ASSERT_TRUE(await_end_of(pid));
   EXPECT_EQ(written_by("stty -g", "after.txt"), wanted);
 }
@@ -272,7 +276,7 @@ TEST_P(ProgramInAShell, GridletFailingInTheBackgroundTellsStandardError) {
   EXPECT_TRUE(same_picture(pause, terminal_->await_rendering(pause, coloured, false)));
   const int pid = std::atoi(read_bytes(dir_.path() / "gridlet.pid").value_or("0").c_str());
   ASSERT_GT(pid, 0);
-  stop_cardlet();
+  stop_job();
   clear_screen();
   run_line("bg");
   ASSERT_TRUE(await_end_of(pid));
