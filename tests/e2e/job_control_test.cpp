@@ -66,12 +66,18 @@ bool shows(const TermScreen& screen, const std::string& text) {
 }
 
 // Whether process `pid` has ended (gone, or a zombie its shell has not
-// collected yet).
+// collected yet). Read with plain calls: the file can vanish mid-read.
 bool has_ended(int pid) {
-  const std::optional<std::string> stat = read_bytes("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  const std::size_t after_name = stat->rfind(')');
-  return after_name == std::string::npos || stat->compare(after_name, 3, ") Z") == 0;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char buffer[512];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  if (got <= 0) return true;
+  const std::string stat(buffer, static_cast<std::size_t>(got));
+  const std::size_t after_name = stat.rfind(')');
+  return after_name == std::string::npos || stat.compare(after_name, 3, ") Z") == 0;
 }
 
 bool await_end_of(int pid) {
