@@ -4,7 +4,7 @@
 // standard-output channel that shares its cursor.
 //
 // The writes below change the screen model only: nothing reaches the
-// terminal until the screen is presented, by present(), by sleep() and at
+// terminal until the screen is presented, by show(), by sleep() and at
 // exit.
 #pragma once
 
@@ -29,18 +29,16 @@ void cputs(const std::string& text);
 // Standard-output write, text mode: on the console it lands at the shared
 // cursor in the cells' own colours; redirected, each "\n" leaves as "\r\n".
 void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Show the screen model on the terminal, in one frame.
-void present();
+// Show the screen model on the terminal, in one frame, and say whether it
+// is seen there: not with no terminal at all (cron, CI, a detached pipe),
+// not on a terminal that has hung up, not while the program runs in the
+// background (a job sent there, which draws again when brought back).
+bool show();
 // Pause for whole seconds; the screen is presented first, nothing is read.
 // A resize or a return from a stop (fg) presents it again at once, and
-// the pause goes on for the time it had left.
+// the pause goes on for the time it had left. With GRIDLET_NO_PAUSE set
+// to anything but the empty string, it returns once the screen is
+// presented.
 void sleep(unsigned seconds);
-
-// Whether the console is shown on a terminal at all; false under cron, CI
-// or a detached pipe, where nothing the programs draw is seen.
-bool on_terminal();
-
-// The screen model as the programs have drawn it so far.
-const Screen& screen();
 
 }  // namespace console

@@ -109,6 +109,8 @@ class Renderer {
   // escape sequences. Made after each frame, in a buffer of the
   // renderer's own, so reading them is async-signal-safe.
   std::string_view restore_bytes() const;
+  // The most bytes restore_bytes() holds.
+  static constexpr std::size_t kMaxRestoreBytes = 32;
 
   // Forget what the terminal shows, after a frame that did not reach it
   // whole: the next frame repaints all.
@@ -149,7 +151,7 @@ class Renderer {
   // The restore bytes: two copies, one shown to readers while the other is
   // made.
   struct Restore {
-    std::array<char, 32> bytes{};
+    std::array<char, kMaxRestoreBytes> bytes{};
     std::size_t size = 0;
   };
   void prepare_restore();

@@ -2,15 +2,17 @@
 #include "terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "fdio.h"
 #include "terminfo.h"
 
 namespace console {
@@ -20,9 +22,19 @@ namespace {
 constexpr const char* kControllingTerminal = "/dev/tty";
 // At exit, how long a terminal that is not ready may take for each write.
 constexpr std::chrono::milliseconds kExitPatience{1000};
-constexpr int kRetryStepMs = 10;
+// In a signal's handler, how long a terminal that is not ready may take
+// for the restoring bytes: a terminal whose output is stopped must not keep
+// the program from ending.
+constexpr std::chrono::milliseconds kSignalPatience{100};
+constexpr char kCancelSequence = '\x18';
 
 bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
 
 }  // namespace
 
@@ -45,35 +57,25 @@ TerminalTraits traits_from_environment() {
       wanted);
 }
 
-bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds patience) {
-  auto waits_left = patience.count() / kRetryStepMs;
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits_left > 0) {
-      --waits_left;
-      pollfd ready{fd, POLLOUT, 0};
-      ::poll(&ready, 1, kRetryStepMs);
-      continue;
-    }
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 std::unique_ptr<Terminal> Terminal::open() {
-  int fd = ::open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = ::open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   // A session without a terminal of its own (setsid) that still writes to
-  // one: that one is where the user looks.
+  // one: that one is where the user looks. Opened again by name where it
+  // can be, so that its non-blocking mode is not the shell's too.
+  if (fd < 0 && ::isatty(STDOUT_FILENO)) {
+    if (const char* name = ::ttyname(STDOUT_FILENO)) {
+      fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    }
+  }
+  const bool own_description = fd >= 0;
   if (fd < 0 && ::isatty(STDOUT_FILENO)) fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   return std::make_unique<Terminal>(fd, traits_from_environment(),
-                                    make_glyph_table(terminal_codeset()));
+                                    make_glyph_table(terminal_codeset()), own_description);
 }
 
-Terminal::Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs)
-    : fd_(fd), renderer_(traits, glyphs) {}
+Terminal::Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room)
+    : fd_(fd), renderer_(traits, glyphs), waits_for_room_(waits_for_room) {}
 
 Terminal::~Terminal() { ::close(fd_); }
 
@@ -89,21 +91,44 @@ bool Terminal::is_same_device(int other) const {
          mine.st_rdev == theirs.st_rdev;
 }
 
-void Terminal::silence_echo() {
-  if (::tcgetattr(fd_, &saved_) != 0) return;
-  modes_saved_ = true;
+bool Terminal::in_foreground() const {
+  const int saved_errno = errno;
+  const pid_t foreground = ::tcgetpgrp(fd_);
+  // ENOTTY: not the process's controlling terminal, so no job control
+  // shares it out; EIO: hung up.
+  const bool ours = foreground == -1 ? errno == ENOTTY : foreground == ::getpgrp();
+  errno = saved_errno;
+  return ours;
+}
+
+bool Terminal::seen() const { return last_whole_ && !lost_ && in_foreground(); }
+
+void Terminal::take() {
+  if (!in_foreground() || ::tcgetattr(fd_, &saved_) != 0) return;
   quiet_ = saved_;
   quiet_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   // TCSANOW: keys typed so far stay queued, nothing is flushed.
   ::tcsetattr(fd_, TCSANOW, &quiet_);
+  modes_taken_ = true;
 }
 
-void Terminal::silence_again() const {
-  if (!modes_saved_) return;
-  // Continued in the background (bg): the modes are the shell's now.
-  const pid_t foreground = ::tcgetpgrp(fd_);
-  if (foreground != -1 && foreground != ::getpgrp()) return;
-  ::tcsetattr(fd_, TCSANOW, &quiet_);
+void Terminal::take_again() {
+  if (!in_foreground()) return;  // continued in the background (bg)
+  ++takings_;
+  termios now{};
+  // Modes not ours, or not as we left them: someone changed them while
+  // the program was stopped (by a signal it could not catch), and those
+  // are the ones to hand back.
+  if (!modes_taken_ || ::tcgetattr(fd_, &now) != 0 || !same_modes(now, quiet_)) {
+    modes_taken_ = false;
+    take();
+  } else {
+    ::tcsetattr(fd_, TCSANOW, &quiet_);
+  }
+}
+
+void Terminal::hand_modes_back() {
+  if (modes_taken_.exchange(false)) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 TerminalSize Terminal::size() const {
@@ -114,27 +139,87 @@ TerminalSize Terminal::size() const {
   return TerminalSize{ws.ws_row, ws.ws_col};
 }
 
-bool Terminal::show(const Screen& screen) { return show(screen, std::chrono::milliseconds{0}); }
+namespace {
 
-bool Terminal::show(const Screen& screen, std::chrono::milliseconds patience) {
-  const bool whole = write_all(fd_, renderer_.frame(screen, size()), patience);
-  if (!whole) renderer_.invalidate();
+// A frame goes on while the terminal stays the process's, taken no
+// further time since the frame began.
+struct Turn {
+  const Terminal* terminal;
+  const std::atomic<int>* takings;
+  int takings_at_start;
+};
+
+bool turn_goes_on(const void* context) {
+  const auto* turn = static_cast<const Turn*>(context);
+  return turn->takings->load() == turn->takings_at_start && turn->terminal->in_foreground();
+}
+
+}  // namespace
+
+bool Terminal::send(std::string_view bytes, const sigset_t* wait_mask, bool at_exit) {
+  const Turn turn{this, &takings_, takings_.load()};
+  fdio::WriteRules rules;
+  rules.patience = waits_for_room_ ? fdio::kWaitForever
+                   : at_exit       ? kExitPatience
+                                   : std::chrono::milliseconds{0};
+  rules.wait_mask = wait_mask;
+  rules.carry_on = turn_goes_on;
+  rules.context = &turn;
+  in_flight_ = true;
+  const bool whole = fdio::write_all(fd_, bytes, rules);
+  const int reason = errno;
+  in_flight_ = false;
+  if (!whole && reason != EAGAIN && reason != ECANCELED) lost_ = true;
+  errno = reason;
   return whole;
 }
 
-void Terminal::finish(const Screen& screen) {
-  // The last frame and the reset in one write; should the frame not get
-  // through whole, the reset is tried once more on its own.
-  if (!write_all(fd_, renderer_.final_frame(screen, size()), kExitPatience)) {
+bool Terminal::show(const Screen& screen, const sigset_t* wait_mask) {
+  last_whole_ = false;
+  if (!in_foreground()) {
+    // Someone else's screen now: ours is painted whole when it is back.
     renderer_.invalidate();
-    write_all(fd_, renderer_.reset_attributes(), kExitPatience);
+    return false;
   }
-  if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  const std::string frame = renderer_.frame(screen, size());
+  last_whole_ = send(frame, wait_mask, false);
+  if (!last_whole_) renderer_.invalidate();
+  return last_whole_;
 }
 
-void Terminal::restore_from_signal() const {
-  write_all(fd_, renderer_.restore_bytes());
-  if (modes_saved_) ::tcsetattr(fd_, TCSANOW, &saved_);
+void Terminal::finish(const Screen& screen, const sigset_t* wait_mask) {
+  // Ending in the background: the screen and modes are the shell's.
+  if (!in_foreground()) return;
+  // The last frame and the reset in one write. A frame cut short by a stop
+  // is sent whole again once the terminal is back; one that does not get
+  // through otherwise leaves the reset to be tried on its own.
+  bool whole = send(renderer_.final_frame(screen, size()), wait_mask, true);
+  while (!whole && errno == ECANCELED && in_foreground()) {
+    renderer_.invalidate();
+    whole = send(renderer_.final_frame(screen, size()), wait_mask, true);
+  }
+  if (!whole && in_foreground()) {
+    renderer_.invalidate();
+    send(renderer_.reset_attributes(), wait_mask, true);
+  }
+  if (in_foreground()) hand_modes_back();
+}
+
+void Terminal::restore_from_signal() {
+  if (!in_foreground()) return;
+  const std::string_view restore = renderer_.restore_bytes();
+  if (modes_taken_ && !restore.empty()) {
+    // A frame cut part-way may have left a sequence open: CAN ends it.
+    char bytes[Renderer::kMaxRestoreBytes + 1];
+    std::size_t count = 0;
+    if (in_flight_) bytes[count++] = kCancelSequence;
+    const std::size_t kept = std::min(restore.size(), Renderer::kMaxRestoreBytes);
+    for (std::size_t i = 0; i < kept; ++i) bytes[count++] = restore[i];
+    fdio::WriteRules rules;
+    rules.patience = kSignalPatience;
+    fdio::write_all(fd_, std::string_view(bytes, count), rules);
+  }
+  hand_modes_back();
 }
 
 }  // namespace console

@@ -3,9 +3,10 @@
 // descriptor, its modes, and the renderer that shows the screen model on it.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
-#include <chrono>
+#include <atomic>
 #include <memory>
 #include <string_view>
 
@@ -20,21 +21,18 @@ ColourMode colour_mode(const char* colorterm, const char* no_color);
 // Colours, bce and character set as the environment describes the terminal.
 TerminalTraits traits_from_environment();
 
-// Write all of `bytes`, across partial writes and interruptions. A
-// descriptor that is not ready (EAGAIN) gets up to `patience` to become
-// so; a failing one loses the rest. True when every byte went out.
-// Async-signal-safe.
-bool write_all(int fd, std::string_view bytes,
-               std::chrono::milliseconds patience = std::chrono::milliseconds{0});
-
 class Terminal {
  public:
   // The process's controlling terminal; without one, standard output where
-  // that is a terminal; null when there is neither.
+  // that is a terminal; null when there is neither. Opened on a
+  // description of its own and non-blocking, so that a terminal whose
+  // output is stopped (Ctrl-S) is waited for with signals let in.
   static std::unique_ptr<Terminal> open();
 
-  // Takes ownership of `fd`, a terminal.
-  Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs);
+  // Takes ownership of `fd`, a terminal. With `waits_for_room`, a full
+  // terminal is waited for as long as it takes; otherwise a frame that
+  // does not get through at once is given up.
+  Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room = false);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -43,35 +41,61 @@ class Terminal {
   // this terminal was found.
   bool is_same_device(int other) const;
 
-  // Typed keys are no longer echoed; lines and signals work as before, and
-  // the keys stay queued for whoever reads next. The modes are saved.
-  void silence_echo();
-  // One frame, in one write. A frame that does not get through whole makes
-  // the next one repaint everything; false then.
-  bool show(const Screen& screen);
-  // The last frame, attributes reset, saved modes back; a terminal that is
-  // not ready gets a moment before a write is given up.
-  void finish(const Screen& screen);
-  // Someone else drew on the terminal: the next frame repaints everything
+  // Whether the terminal is this process's to use now: the process is in
+  // its foreground (or it is not the process's controlling terminal, with
+  // no jobs to take turns), and it has not hung up. Async-signal-safe.
+  bool in_foreground() const;
+  // Whether what was last shown is on view: in the foreground, and no
+  // write has failed since.
+  bool seen() const;
+
+  // When in the foreground: the modes are saved and typed keys are no
+  // longer echoed; lines and signals work as before, and the keys stay
+  // queued for whoever reads next. Async-signal-safe.
+  void take();
+  // One frame. A frame that does not get through whole, or not at all
+  // because the terminal is not ours now, makes the next one repaint
+  // everything; false then. While the terminal is waited for, the signal
+  // mask is `wait_mask` (if given), so that held-back signals act then.
+  bool show(const Screen& screen, const sigset_t* wait_mask = nullptr);
+  // The last frame, attributes reset, saved modes back; nothing at all
+  // when the terminal is not ours now.
+  void finish(const Screen& screen, const sigset_t* wait_mask = nullptr);
+  // Someone else drew on the terminal: the next frame repaints everything.
   // (plain text only where it changed).
   void forget_shown() { renderer_.drawn_over(); }
 
   // For a signal's handler: attributes reset, cursor where the last frame
-  // left it, saved modes back. Async-signal-safe.
-  void restore_from_signal() const;
-  // For a signal's handler, after a stop: echo silenced again, unless the
-  // terminal now belongs to another job. Async-signal-safe.
-  void silence_again() const;
+  // left it, saved modes back; nothing when the terminal is not ours now.
+  // Gives up at once on a terminal whose output is stopped.
+  // Async-signal-safe.
+  void restore_from_signal();
+  // For a signal's handler, after a stop or a continue: when in the
+  // foreground, the terminal is taken again, its modes re-read if someone
+  // changed them meanwhile. Async-signal-safe.
+  void take_again();
 
  private:
   TerminalSize size() const;
-  bool show(const Screen& screen, std::chrono::milliseconds patience);
+  bool send(std::string_view bytes, const sigset_t* wait_mask, bool at_exit);
+  static bool still_ours(const void* terminal);
+  void hand_modes_back();
 
   int fd_;
   Renderer renderer_;
+  bool waits_for_room_;
   termios saved_{};
   termios quiet_{};
-  bool modes_saved_ = false;
+  // The modes are ours (quiet_) and saved_ is owed back.
+  std::atomic<bool> modes_taken_{false};
+  // Counts the times the terminal was taken again: a frame under way
+  // when it changes is given up.
+  std::atomic<int> takings_{0};
+  // A frame is part-way out: a handler first cancels any sequence it cut.
+  std::atomic<bool> in_flight_{false};
+  // A write failed for another reason than a full terminal: hung up.
+  std::atomic<bool> lost_{false};
+  bool last_whole_ = false;
 };
 
 }  // namespace console

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Seams for tests: a console detached from any terminal, whose pauses and
-// redirected standard output are handed to the test instead.
+// redirected standard output are handed to the test instead. Built into
+// the tests' own library, never into the programs.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "console.h"
+#include "screen.h"
 
 namespace console {
 
@@ -24,5 +25,8 @@ struct Detached {
 // Replace the console's state with a fresh detached one (start-up colours,
 // blank screen); a console in use before is finished first.
 void detach_for_test(Detached setup);
+
+// The screen model as the program has drawn it so far.
+const Screen& screen();
 
 }  // namespace console

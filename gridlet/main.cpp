@@ -2,7 +2,6 @@
 // Gridlet: reads function.dat, writes its thirty numbers as the framed
 // table function.txt, and reports the outcome in a framed message.
 #include <locale.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "VYQS.h"
 #include "console.h"
 #include "enter.h"
+#include "fdio.h"
 #include "globals.h"
 #include "messages.h"
 #include "table.h"
@@ -37,16 +37,6 @@ constexpr const char* kCannotOpen = "cannot open";
 constexpr const char* kCannotRead = "cannot read";
 constexpr const char* kCannotWrite = "cannot write";
 
-// A file that outgrows the size limit must fail its write (EFBIG) and be
-// reported, not end the program on SIGXFSZ with the terminal still taken.
-// Done before the console is first used, which sets the terminal up.
-void ignore_file_size_signal() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, nullptr);
-}
-
 // The system's reason in the user's language and character set; the rest
 // of the line is ASCII, which every character set shares.
 std::string reason_text(int reason) {
@@ -62,24 +52,24 @@ std::string reason_text(int reason) {
   return text;
 }
 
-// With no terminal the framed message is seen by nobody: standard error
-// gets one line in its place. On a terminal the message is the report.
+// One line on standard error; a standard error nobody reads loses it.
 void tell_standard_error(const char* file, const char* action, int reason) {
-  if (console::on_terminal()) return;
   const std::string line = std::string(kProgram) + ": " + file + ": " + action + ": " +
                            reason_text(reason) + "\n";
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t put = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (put <= 0) return;  // nobody to tell
-    done += static_cast<std::size_t>(put);
-  }
+  fdio::WriteRules rules;
+  rules.hold_signals = true;
+  fdio::write_all(STDERR_FILENO, line, rules);
 }
 
+// On a terminal the framed message is the report. Where nobody sees it (no
+// terminal, a hung-up one, a run in the background), standard error gets
+// one line in its place; also when the terminal is lost during the pause.
 [[noreturn]] void fail(const char* errormsg, const char* file, const char* action, int reason) {
   prnborder(errormsg, kRed);
-  tell_standard_error(file, action, reason);
+  const bool seen = console::show();
+  if (!seen) tell_standard_error(file, action, reason);
   console::sleep(kFailureSeconds);
+  if (seen && !console::show()) tell_standard_error(file, action, reason);
   std::exit(1);
 }
 
@@ -89,7 +79,6 @@ int main(int argc, char** argv) {
   answer_help(argc, argv, Program::gridlet);
   float a[gridlet::m][gridlet::n] = {};
 
-  ignore_file_size_signal();
   vyqs();
   console::clrscr();
 

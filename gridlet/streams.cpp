@@ -2,13 +2,13 @@
 #include "streams.h"
 
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+
+#include "fdio.h"
 
 namespace gridlet {
 
@@ -32,8 +32,7 @@ int open_regular_for_reading(const char* path, int& reason) {
     ::close(fd);
     return -1;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (!fdio::set_blocking(fd, true)) {
     reason = errno;
     ::close(fd);
     return -1;
@@ -41,17 +40,11 @@ int open_regular_for_reading(const char* path, int& reason) {
   return fd;
 }
 
-bool set_blocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
 // Opens without cutting: the file is cut only once it is known to be
 // another file than `keep`, so no link to the data file can lose it.
 // Non-blocking so that a FIFO with no reader fails (ENXIO) instead of
-// hanging; the writes are made in blocking mode. `pipe` tells whether the
-// reader of the file may go away.
-int open_for_writing(const char* path, std::optional<FileId> keep, int& reason, bool& pipe) {
+// hanging; the writes are made in blocking mode.
+int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
   if (fd < 0) {
     reason = errno;
@@ -64,38 +57,13 @@ int open_for_writing(const char* path, std::optional<FileId> keep, int& reason, 
     reason = kSameFile;
   } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
     reason = errno;
-  } else if (!set_blocking(fd)) {
+  } else if (!fdio::set_blocking(fd, true)) {
     reason = errno;
   } else {
-    pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     return fd;
   }
   ::close(fd);
   return -1;
-}
-
-// A write to a FIFO whose reader has gone away fails with EPIPE instead of
-// ending the program on SIGPIPE (the terminal would not be handed back).
-// SIGPIPE is held back for the write, and the one it raised is taken
-// away, unless one was already waiting before.
-ssize_t write_holding_sigpipe(int fd, const char* bytes, std::size_t count) {
-  sigset_t pipe_only;
-  sigset_t old_mask;
-  sigemptyset(&pipe_only);
-  sigaddset(&pipe_only, SIGPIPE);
-  if (::sigprocmask(SIG_BLOCK, &pipe_only, &old_mask) != 0) return ::write(fd, bytes, count);
-  sigset_t pending;
-  sigemptyset(&pending);
-  const bool waiting_before = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
-  const ssize_t put = ::write(fd, bytes, count);
-  const int saved = errno;
-  if (put < 0 && saved == EPIPE && !waiting_before) {
-    const timespec no_wait{0, 0};
-    ::sigtimedwait(&pipe_only, nullptr, &no_wait);
-  }
-  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
-  errno = saved;
-  return put;
 }
 
 }  // namespace
@@ -195,8 +163,7 @@ void OutStream::open(const char* path, std::optional<FileId> keep) {
     return;
   }
   int reason = 0;
-  pipe_ = false;
-  fd_ = open_for_writing(path, keep, reason, pipe_);
+  fd_ = open_for_writing(path, keep, reason);
   opened(fd_ >= 0 ? 0 : reason);
   len_ = 0;
 }
@@ -216,20 +183,16 @@ void OutStream::flush() {
   len_ = 0;
 }
 
+// A reader that went away (EPIPE) and the size limit (EFBIG) fail the
+// write like a full disk, instead of ending the program on SIGPIPE or
+// SIGXFSZ with the terminal still taken. The file keeps what reached it;
+// nothing more is written.
 void OutStream::write_out(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t put = pipe_ ? write_holding_sigpipe(fd_, bytes, count) : ::write(fd_, bytes, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      // The file keeps what reached it; nothing more is written. A size
-      // limit (EFBIG, SIGXFSZ being ignored) counts like a full disk.
-      setstate(failbit | badbit);
-      refused(put < 0 ? errno : EIO);
-      return;
-    }
-    bytes += put;
-    count -= static_cast<std::size_t>(put);
-  }
+  fdio::WriteRules rules;
+  rules.hold_signals = true;
+  if (fdio::write_all(fd_, std::string_view(bytes, count), rules)) return;
+  setstate(failbit | badbit);
+  refused(errno);
 }
 
 void OutStream::put_raw(char c) {

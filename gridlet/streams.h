@@ -183,7 +183,6 @@ class OutStream : public StreamState {
   void write_out(const char* bytes, std::size_t count);
 
   int fd_ = -1;
-  bool pipe_ = false;        // a FIFO or socket, whose reader may leave
   std::size_t len_ = 0;      // bytes held in buffer_
   char buffer_[kStreamBuffer];
 };

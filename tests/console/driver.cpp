@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   if (mode == "pause") console::sleep(1);
   if (mode == "linger") console::sleep(kLingerSeconds);
   if (mode == "nomemory") {
-    console::present();
+    console::show();
     // Uncaught, as it would be from deep in a program.
     throw std::bad_alloc();
   }

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+#include "fdio.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace fdio {
+
+namespace {
+
+constexpr long long kNanosPerMilli = 1'000'000;
+constexpr long long kNanosPerSecond = 1'000'000'000;
+
+long long monotonic_nanos() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
+}
+
+// The signals a write raises for its own failure.
+sigset_t write_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigaddset(&set, SIGXFSZ);
+  return set;
+}
+
+// One write with SIGPIPE and SIGXFSZ held back; the one it raised for its
+// own failure is taken away, unless one was already waiting before (sent
+// by someone else, it still acts once the mask is back).
+ssize_t write_holding_signals(int fd, const char* bytes, std::size_t count) {
+  const sigset_t held = write_signals();
+  sigset_t old_mask;
+  if (::sigprocmask(SIG_BLOCK, &held, &old_mask) != 0) return ::write(fd, bytes, count);
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const ssize_t put = ::write(fd, bytes, count);
+  const int saved = errno;
+  const int raised = put >= 0 ? 0 : saved == EPIPE ? SIGPIPE : saved == EFBIG ? SIGXFSZ : 0;
+  if (raised != 0 && sigismember(&pending, raised) != 1) {
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, raised);
+    const timespec no_wait{0, 0};
+    ::sigtimedwait(&just_this, nullptr, &no_wait);
+  }
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  errno = saved;
+  return put;
+}
+
+// Waits until `fd` takes more or the deadline passes (false then).
+bool wait_ready(int fd, long long deadline, const sigset_t* mask) {
+  timespec limit{};
+  const timespec* timeout = nullptr;
+  if (deadline >= 0) {
+    const long long left = deadline - monotonic_nanos();
+    if (left <= 0) return false;
+    limit = timespec{static_cast<time_t>(left / kNanosPerSecond),
+                     static_cast<long>(left % kNanosPerSecond)};
+    timeout = &limit;
+  }
+  pollfd ready{fd, POLLOUT, 0};
+  // An interrupting signal counts as ready: the caller looks again.
+  return ::ppoll(&ready, 1, timeout, mask) != 0 || errno == EINTR;
+}
+
+}  // namespace
+
+bool write_all(int fd, std::string_view bytes, const WriteRules& rules) {
+  const long long deadline =
+      rules.patience < std::chrono::milliseconds::zero()
+          ? -1
+          : monotonic_nanos() + static_cast<long long>(rules.patience.count()) * kNanosPerMilli;
+  bool first = true;
+  while (!bytes.empty()) {
+    if (!first && rules.carry_on != nullptr && !rules.carry_on(rules.context)) {
+      errno = ECANCELED;
+      return false;
+    }
+    first = false;
+    const ssize_t put = rules.hold_signals ? write_holding_signals(fd, bytes.data(), bytes.size())
+                                           : ::write(fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (wait_ready(fd, deadline, rules.wait_mask)) continue;
+      errno = EAGAIN;
+      return false;
+    }
+    if (put == 0) errno = EIO;  // nothing taken, and no reason given
+    return false;
+  }
+  return true;
+}
+
+bool set_blocking(int fd, bool blocking) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  const int wanted = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+  return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
+}
+
+}  // namespace fdio
