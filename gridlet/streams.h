@@ -5,11 +5,11 @@
 // written through them (lines, numbers, the table) is decided elsewhere.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <optional>
 #include <string_view>
+
+#include "platform.h"
 
 namespace gridlet {
 
@@ -43,12 +43,6 @@ constexpr std::size_t kEncodingWindow = 64 * 1024;
 // The UTF-8 byte-order mark.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Which file a stream has open, as the system names it.
-struct FileId {
-  dev_t device;
-  ino_t inode;
-};
-
 // The state both streams keep: the flags, the reason of the last failure,
 // and the encoding of the text.
 class StreamState {
@@ -62,8 +56,9 @@ class StreamState {
   // The system refused a read or a write of the file last opened (also
   // after close).
   bool io_error() const { return io_error_; }
-  // Why the last open, read, write or close failed: an errno value, one
-  // of the reasons above, or 0 when nothing failed. Stays after close.
+  // Why the last open, read, write or close failed: the system's reason
+  // (platform.h), one of the reasons above, or 0 when nothing failed.
+  // Stays after close.
   int error() const { return error_; }
 
   Encoding encoding() const { return encoding_; }
