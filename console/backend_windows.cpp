@@ -74,8 +74,8 @@ class ConsoleDisplay final : public Display {
   void wait(const Screen& screen, unsigned seconds) override;
   void finish(const Screen& screen) override;
 
-  // For the event handler, with g_drawing held: the console as it was
-  // found, and no frame after this.
+  // With g_drawing held: the console as it was found, and no frame after
+  // this.
   void hand_back();
 
  private:
@@ -90,16 +90,25 @@ class ConsoleDisplay final : public Display {
   bool handed_back_ = false;
 };
 
+// The console as it was found, before the program ends on an event. Held
+// from here to the end: no frame follows.
+void hand_back_for_event() {
+  AcquireSRWLockExclusive(&g_drawing);
+  if (auto* display = static_cast<ConsoleDisplay*>(current_display())) display->hand_back();
+}
+
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
+      hand_back_for_event();
+      // What the system's own handler does for these, done here: not
+      // every console host ends the program with this status itself.
+      ExitProcess(STATUS_CONTROL_C_EXIT);
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      // Held from here to the end: the program ends without another frame.
-      AcquireSRWLockExclusive(&g_drawing);
-      if (auto* display = static_cast<ConsoleDisplay*>(current_display())) display->hand_back();
+      hand_back_for_event();
       break;
     default: break;
   }
@@ -116,8 +125,10 @@ ConsoleDisplay::ConsoleDisplay(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& 
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
+// An event handler that holds the console is ending the program, perhaps
+// from this very thread: the console is its to hand back then.
 ConsoleDisplay::~ConsoleDisplay() {
-  AcquireSRWLockExclusive(&g_drawing);
+  if (TryAcquireSRWLockExclusive(&g_drawing) == 0) return;
   hand_back();
   SetConsoleCtrlHandler(on_console_event, FALSE);
   ReleaseSRWLockExclusive(&g_drawing);
@@ -172,7 +183,7 @@ void ConsoleDisplay::wait(const Screen& screen, unsigned seconds) {
 }
 
 void ConsoleDisplay::finish(const Screen& screen) {
-  AcquireSRWLockExclusive(&g_drawing);
+  if (TryAcquireSRWLockExclusive(&g_drawing) == 0) return;  // as in the destructor
   draw(screen);
   hand_back();
   ReleaseSRWLockExclusive(&g_drawing);
