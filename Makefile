@@ -41,13 +41,13 @@ demo: build
 cardlet: build
 	$(BUILD)/cardlet/cardlet
 
-# The Debian packages the tests need: installed when run as root, else the
-# one command to run is printed.
+# The Debian packages the tests need (lintian for the package's own check):
+# installed when run as root, else the one command to run is printed.
 test-packages:
-	tools/test_packages.sh
+	tools/test_packages.sh lintian
 
 test: test-packages
-	$(call configure,$(BUILD)) -DBUILD_TESTS=ON -DBUILD_BENCH=ON
+	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DBUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 

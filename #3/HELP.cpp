@@ -11,14 +11,14 @@ namespace {
 constexpr const char* kGridletUsage =
     "Usage: gridlet [--help | --version]\n"
     "\n"
-    "Reads function.dat in the current folder and writes function.txt beside\n"
+    "Reads function.dat in the current directory and writes function.txt beside\n"
     "it: four of its six text lines as a heading, then its thirty numbers as a\n"
     "framed table of five rows and six columns, each number in scientific\n"
     "notation with at most four decimals. Both files are DOS text in code page\n"
     "866, or both in UTF-8 when function.dat is. The run opens with a\n"
-    "three-second title card and reports the outcome in a framed message, on\n"
-    "an 80x25 screen of its own on the terminal; with no terminal, a failure\n"
-    "is told on standard error.\n"
+    "three-second title card and reports the outcome in a framed message, on an\n"
+    "80x25 screen of its own on the terminal; with no terminal, a failure is\n"
+    "told on standard error.\n"
     "\n"
     "Files:\n"
     "  function.dat   read: six text lines (heading lines 1 to 4, the row\n"
@@ -31,9 +31,12 @@ constexpr const char* kGridletUsage =
     "  1  function.dat could not be opened or read, or function.txt could not\n"
     "     be created or written\n"
     "\n"
+    "Environment:\n"
+    "  GRIDLET_NO_PAUSE  set to a non-empty value: no pauses, for scripts\n"
+    "\n"
     "Options, each alone:\n"
     "  -h, --help     print this text and exit\n"
-    "      --version  print the version and exit\n"
+    "      --version  print the version and licence and exit\n"
     "Any other arguments are ignored.\n"
     "\n"
     "The manual page: man gridlet\n";
@@ -49,12 +52,22 @@ constexpr const char* kCardletUsage =
     "  0  after the card; a signal that ends the run early gives its own\n"
     "     status, the terminal restored\n"
     "\n"
+    "Environment:\n"
+    "  GRIDLET_NO_PAUSE  set to a non-empty value: the card is not waited on\n"
+    "\n"
     "Options, each alone:\n"
     "  -h, --help     print this text and exit\n"
-    "      --version  print the version and exit\n"
+    "      --version  print the version and licence and exit\n"
     "Any other arguments are ignored.\n"
     "\n"
     "The manual page: man cardlet\n";
+
+// After the name and version, as GNU programs put it.
+constexpr const char* kVersionNotice =
+    "Copyright (C) 2026 the Gridlet and Cardlet authors\n"
+    "License MIT: <https://spdx.org/licenses/MIT.html>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 constexpr int kWriteFailed = 1;
 
@@ -65,7 +78,7 @@ const char* name_of(Program program) {
 [[noreturn]] void print_and_exit(Program program, const char* text, bool with_version) {
   errno = 0;
   if (with_version) {
-    std::printf("%s %s\n", name_of(program), PROGRAMS_VERSION);
+    std::printf("%s %s\n%s", name_of(program), PROGRAMS_VERSION, kVersionNotice);
   } else {
     std::fputs(text, stdout);
   }

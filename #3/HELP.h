@@ -5,8 +5,8 @@
 enum class Program { gridlet, cardlet };
 
 // With `--help` or `-h` as the only argument, prints the program's usage to
-// standard output; with `--version`, its name and version. Either way the
-// program then ends, with status 0, or 1 when standard output refused the
-// text, before anything is drawn or any file is touched. Any other
-// command line returns at once and stays ignored.
+// standard output; with `--version`, its name and version, copyright and
+// licence. Either way the program then ends, with status 0, or 1 when
+// standard output refused the text, before anything is drawn or any file
+// is touched. Any other command line returns at once and stays ignored.
 void answer_help(int argc, char** argv, Program program);

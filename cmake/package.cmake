@@ -1,12 +1,34 @@
 # SPDX-License-Identifier: MIT
 # A Debian package of whatever `cmake --install` puts in place: both
-# programs and both manual pages. Made from the Release build:
+# programs, both manual pages and the documentation folder. Made from the
+# Release build:
 #   cmake --build build-release --target package   (or: make package)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gridlet-cardlet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Gridlet and Cardlet maintainers" CACHE STRING
-    "Maintainer named in the Debian package")
+
+# The maintainer, as Debian's own tools find it: DEBFULLNAME and DEBEMAIL
+# (or DEBEMAIL alone as "Name <address>") when set at configure time,
+# otherwise the cache setting.
+set(GRIDLET_MAINTAINER "Gridlet and Cardlet authors <maintainers@gridlet-cardlet.invalid>"
+    CACHE STRING "Maintainer named in the Debian package, when DEBFULLNAME and DEBEMAIL are not set")
+set(GRIDLET_PACKAGE_MAINTAINER "${GRIDLET_MAINTAINER}")
+if("$ENV{DEBEMAIL}" MATCHES "^(.+) <(.+)>$")
+  set(maintainer_name "${CMAKE_MATCH_1}")
+  set(maintainer_address "${CMAKE_MATCH_2}")
+else()
+  set(maintainer_name)
+  set(maintainer_address "$ENV{DEBEMAIL}")
+endif()
+if(NOT "$ENV{DEBFULLNAME}" STREQUAL "")
+  set(maintainer_name "$ENV{DEBFULLNAME}")
+endif()
+if(NOT maintainer_name STREQUAL "" AND NOT maintainer_address STREQUAL "")
+  set(GRIDLET_PACKAGE_MAINTAINER "${maintainer_name} <${maintainer_address}>")
+endif()
+set(CPACK_PACKAGE_CONTACT "${GRIDLET_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GRIDLET_PACKAGE_MAINTAINER}")
+
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "table formatter and title card for 80x25 colour terminals")
 # CPack indents the long description and marks its empty lines itself.
@@ -23,9 +45,13 @@ any terminal, and leave the terminal as they found it.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The runtime dependencies (libc and what else the linker pulled in), read
-# from the programs themselves by dpkg-shlibdeps.
+# The runtime dependencies (libc, and libstdc++ with a shared runtime),
+# read from the programs themselves by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# Installed into a staging DESTDIR with the real prefix, so that what the
+# install step writes into the documents names /usr.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

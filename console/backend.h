@@ -30,7 +30,8 @@ class Display {
   virtual bool seen() const = 0;
   // Wait `seconds` with `screen` shown; whatever makes the display show
   // something else meanwhile (a resize, a return from a stop) presents it
-  // again, and time spent stopped is not counted.
+  // again, and time spent in a stop the program is told of (Ctrl-Z) is not
+  // counted.
   virtual void wait(const Screen& screen, unsigned seconds) = 0;
   // Show `screen` a last time and hand the display back as it was found.
   virtual void finish(const Screen& screen) = 0;

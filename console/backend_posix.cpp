@@ -59,8 +59,10 @@ timespec as_timespec(long long nanos) {
                   static_cast<long>(nanos % kNanosPerSecond)};
 }
 
-// Blocks the console's signals while it lives: a handler never sees a
-// frame half sent or a cursor not yet recorded.
+// Blocks the console's signals while it lives, but for the waits it lets
+// them in: a handler never sees a frame half made or a cursor not yet
+// recorded, and meets a frame half sent only while the terminal is waited
+// for, which the terminal knows.
 class SignalGuard {
  public:
   explicit SignalGuard(const sigset_t& signals) { sigprocmask(SIG_BLOCK, &signals, &before_); }
@@ -97,8 +99,8 @@ class TerminalDisplay final : public Display {
 
   std::unique_ptr<Terminal> terminal_;
   bool stdout_on_terminal_;
-  // The console's signals, held back while a frame goes out; and the
-  // handlers ours replaced.
+  // The console's signals, held back while a frame is made and sent, let
+  // in while a full terminal is waited for; and the handlers ours replaced.
   sigset_t handled_{};
   std::vector<std::pair<int, struct sigaction>> previous_;
   // Set by handlers: the terminal shows something else now.

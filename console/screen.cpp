@@ -34,12 +34,6 @@ void Screen::set_textbackground(int c) {
   colours_.bg = static_cast<std::uint8_t>(c & kBackgroundMask);
 }
 
-void Screen::console_put(std::uint8_t byte) {
-  if (moved_by(byte)) return;
-  cells_[index(row_, col_)] = Cell{byte, colours_.fg, colours_.bg, colours_.blink};
-  advance();
-}
-
 void Screen::console_write(std::string_view bytes) {
   Cell drawn{0, colours_.fg, colours_.bg, colours_.blink};
   while (!bytes.empty()) {

@@ -43,9 +43,7 @@ class Screen {
   void set_textcolor(int c);        // fg = c & 15, blink = c & 128
   void set_textbackground(int c);   // bg = c & 7
 
-  // A console write of one byte: drawn in the current colours.
-  void console_put(std::uint8_t byte);
-  // A console write of each of `bytes` in turn.
+  // A console write of each of `bytes` in turn, in the current colours.
   void console_write(std::string_view bytes);
   // A standard-output byte landing on the console: the cell keeps its
   // colours, only its character changes. Text-mode "\n" -> "\r\n" is the

@@ -7,7 +7,6 @@
 #include <termios.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string_view>
 

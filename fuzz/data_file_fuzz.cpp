@@ -24,13 +24,6 @@ using namespace gridlet;
 
 constexpr std::size_t kResultLines = 14;
 constexpr std::size_t kFieldWidth = 10;
-// "║" and "│" in the result's encoding.
-struct FrameBytes {
-  std::string_view frame;
-  std::string_view separator;
-};
-constexpr FrameBytes kCp866Frame = {"\xBA", "\xB3"};
-constexpr FrameBytes kUtf8Frame = {"\xE2\x95\x91", "\xE2\x94\x82"};
 
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -40,13 +33,11 @@ void check(bool ok, const char* what) {
   if (!ok) broken(what);
 }
 
-// The file as the reader sees it: CR bytes gone, ended by a Ctrl-Z, a
-// UTF-8 byte-order mark taken off.
-std::string text_of(const std::uint8_t* data, std::size_t size, bool utf8) {
+// The file as the reader sees it: CR bytes gone, ended by a Ctrl-Z, the
+// encoding's byte-order mark taken off.
+std::string text_of(const std::uint8_t* data, std::size_t size, const Encoding& encoding) {
   std::string text;
-  std::size_t i = 0;
-  if (utf8 && std::string_view(reinterpret_cast<const char*>(data), size).starts_with(kByteOrderMark))
-    i = kByteOrderMark.size();
+  std::size_t i = encoding.mark_length(std::string_view(reinterpret_cast<const char*>(data), size));
   for (; i < size && data[i] != 0x1A; ++i)
     if (data[i] != 0x0D) text.push_back(static_cast<char>(data[i]));
   return text;
@@ -57,15 +48,9 @@ struct Model {
   std::string header[kHeaderLines];
   float a[m][n] = {};
 
-  // In UTF-8 a character is a lead byte and the continuation bytes it
-  // announces; any other byte is a character of its own.
-  static std::size_t announced(unsigned char lead) {
-    if ((lead & 0xE0) == 0xC0) return 1;
-    if ((lead & 0xF0) == 0xE0) return 2;
-    return (lead & 0xF8) == 0xF0 ? 3 : 0;
-  }
-
-  Model(std::string_view text, bool utf8) {
+  // A character is the bytes the encoding counts for its first byte, as
+  // far as they continue it.
+  Model(std::string_view text, const Encoding& encoding) {
     std::size_t at = 0;
     bool stopped = false;  // any flag set
     for (std::string& line : header) {
@@ -79,12 +64,12 @@ struct Model {
           break;
         }
         const auto c = static_cast<unsigned char>(text[at]);
-        if (utf8 && left > 0 && (c & 0xC0) == 0x80) {
+        if (left > 0 && encoding.continues(c)) {
           --left;
         } else {
           if (characters == kLineCapacity - 1) break;
           ++characters;
-          left = utf8 ? announced(c) : 0;
+          left = encoding.character_bytes(c) - 1;
         }
         ++at;
         if (c == '\n') break;
@@ -123,20 +108,20 @@ bool is_number_text(std::string_view t) {
          is_digit(t[i + 2]) && is_digit(t[i + 3]);
 }
 
-void check_row(std::string_view line, const float* row, const FrameBytes& bytes) {
-  const std::size_t frame = bytes.frame.size();
-  check(line.size() >= 2 * frame + 2 && line.starts_with(bytes.frame), "row starts with the frame");
-  check(line.substr(line.size() - frame - 2) == std::string(bytes.frame) + "\r\n",
+void check_row(std::string_view line, const float* row, const Encoding& encoding) {
+  const std::size_t frame = encoding.frame().size();
+  check(line.size() >= 2 * frame + 2 && line.starts_with(encoding.frame()), "row starts with the frame");
+  check(line.substr(line.size() - frame - 2) == std::string(encoding.frame()) + "\r\n",
         "row ends with the frame and CR LF");
   std::string_view rest = line.substr(frame, line.size() - 2 * frame - 2);
   for (int j = 0; j < n; ++j) {
     std::size_t end = rest.size();
     if (j < n - 1) {
-      end = rest.find(bytes.separator);
+      end = rest.find(encoding.separator());
       check(end != std::string_view::npos, "five separators");
     }
     const std::string_view field = rest.substr(0, end);
-    rest.remove_prefix(j < n - 1 ? end + bytes.separator.size() : end);
+    rest.remove_prefix(j < n - 1 ? end + encoding.separator().size() : end);
     const std::size_t text_end = field.find(' ');
     const std::string_view text = field.substr(0, text_end);
     check(is_number_text(text), "number text form");
@@ -152,13 +137,13 @@ void check_row(std::string_view line, const float* row, const FrameBytes& bytes)
   }
 }
 
-void check_result(const std::string& file, float a[][n], bool utf8, bool mark) {
+void check_result(const std::string& file, float a[][n], const Encoding& encoding, bool mark) {
   std::string_view lines[kResultLines];
   std::size_t count = 0;
   std::size_t start = 0;
   if (mark) {
-    check(file.starts_with(kByteOrderMark), "the byte-order mark first");
-    start = kByteOrderMark.size();
+    check(file.starts_with(encoding.byte_order_mark()), "the byte-order mark first");
+    start = encoding.byte_order_mark().size();
   }
   for (std::size_t i = start; i < file.size(); ++i) {
     if (file[i] == '\r') check(i + 1 < file.size() && file[i + 1] == '\n', "CR only before LF");
@@ -172,7 +157,7 @@ void check_result(const std::string& file, float a[][n], bool utf8, bool mark) {
   for (int k = 0; k < 4; ++k)
     check(lines[k].substr(0, lines[k].size() - 2) == stored_line(header[k]), "heading line");
   for (int i = 0; i < m; ++i) {
-    check_row(lines[4 + 2 * i], a[i], utf8 ? kUtf8Frame : kCp866Frame);
+    check_row(lines[4 + 2 * i], a[i], encoding);
     const std::string_view after = lines[5 + 2 * i];
     check(after.substr(0, after.size() - 2) == stored_line(header[i < m - 1 ? 4 : 5]), "separator or closing line");
   }
@@ -188,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fin.open(in.path().c_str());
   fout.open(out.path().c_str());
   check(fin.good() && fout.good(), "both files open");
-  const bool utf8 = fin.encoding() == Encoding::utf8;
+  const Encoding& encoding = fin.encoding();
   const bool mark = fin.had_byte_order_mark();
   float a[m][n] = {};
   enter(a);
@@ -197,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fout.close();
   check(!fin.io_error() && !fout.io_error(), "no system failure");
 
-  const Model model(text_of(data, size, utf8), utf8);
+  const Model model(text_of(data, size, encoding), encoding);
   for (int k = 0; k < kHeaderLines; ++k)
     check(std::memcmp(header[k], model.header[k].c_str(), model.header[k].size() + 1) == 0,
           "header line as the model reads it");
@@ -205,6 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& row : a)
     for (float cell : row) check(std::isfinite(cell), "only finite cells");
 
-  check_result(out.contents(), a, utf8, mark);
+  check_result(out.contents(), a, encoding, mark);
   return 0;
 }

@@ -9,18 +9,6 @@ namespace {
 
 constexpr int kHeadingLines = 4;  // header lines copied to the result file
 
-constexpr bool is_continuation(int c) { return (c & 0xC0) == 0x80; }
-
-// How many continuation bytes may follow a UTF-8 lead byte. Counting them
-// from the lead keeps every character at four bytes or fewer, whatever a
-// broken stretch of the file holds.
-constexpr std::size_t continuation_bytes(int lead) {
-  if ((lead & 0xE0) == 0xC0) return 1;
-  if ((lead & 0xF0) == 0xE0) return 2;
-  if ((lead & 0xF8) == 0xF0) return 3;
-  return 0;
-}
-
 }  // namespace
 
 InStream& getline(InStream& in, char* s, std::size_t capacity, char delim) {
@@ -29,7 +17,7 @@ InStream& getline(InStream& in, char* s, std::size_t capacity, char delim) {
     in.setstate(failbit);
     return in;
   }
-  const bool utf8 = in.encoding() == Encoding::utf8;
+  const Encoding& encoding = in.encoding();
   const std::size_t limit = capacity - 1;  // characters
   const int end_of_line = static_cast<unsigned char>(delim);
   std::size_t stored = 0;      // bytes
@@ -37,22 +25,22 @@ InStream& getline(InStream& in, char* s, std::size_t capacity, char delim) {
   std::size_t continuing = 0;  // bytes the last character may still take
   bool at_end = false;
   while (true) {
-    // In code page 866 the count comes first: a full line stops without
-    // looking further. In UTF-8 the bytes that continue the last
-    // character still belong to it, so the next byte is looked at.
-    if (!utf8 && characters == limit) break;
+    // A full line stops without looking further, unless bytes that
+    // continue its last character may still follow: they belong to it.
+    if (characters == limit && continuing == 0) break;
     const int c = in.peek();
     if (c < 0) {
       // A full line has not met the end: the next read will.
       at_end = characters < limit;
       break;
     }
-    if (utf8 && continuing > 0 && is_continuation(c)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (continuing > 0 && encoding.continues(byte)) {
       --continuing;
     } else {
       if (characters == limit) break;
       ++characters;
-      continuing = utf8 ? continuation_bytes(c) : 0;
+      continuing = encoding.character_bytes(byte) - 1;
     }
     in.take();
     if (c == end_of_line) break;
@@ -80,7 +68,7 @@ InStream& operator>>(InStream& in, float& cell) {
 
 void enter(float a[][n]) {
   fout.set_encoding(fin.encoding());
-  if (fin.had_byte_order_mark()) fout << kByteOrderMark;
+  if (fin.had_byte_order_mark()) fout << fin.encoding().byte_order_mark();
   for (int line = 0; line < kHeaderLines; ++line) {
     getline(fin, header[line], kLineCapacity, '\n');
     if (line < kHeadingLines) {

@@ -16,7 +16,6 @@ constexpr int kHeaderLines = 6;
 // A header line keeps at most 81 characters and a terminator. In UTF-8 a
 // character takes up to four bytes, so a line's storage has room for that.
 constexpr std::size_t kLineCapacity = 82;
-constexpr std::size_t kMaxCharacterBytes = 4;
 constexpr std::size_t kLineBytes = (kLineCapacity - 1) * kMaxCharacterBytes + 1;
 
 // Filled by enter, read by p.

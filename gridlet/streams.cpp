@@ -7,64 +7,6 @@
 
 namespace gridlet {
 
-namespace {
-
-constexpr unsigned char kCtrlZ = 0x1A;
-
-// ---- UTF-8 ------------------------------------------------------------
-
-// The length of the sequence that `lead` begins, and the range its second
-// byte must lie in (which rules out overlong forms, surrogates and code
-// points past U+10FFFF); 0 when `lead` begins none.
-struct Lead {
-  std::size_t length;
-  unsigned char low;
-  unsigned char high;
-};
-
-constexpr Lead lead_of(unsigned char c) {
-  if (c < 0x80) return {1, 0, 0};
-  if (c < 0xC2) return {0, 0, 0};
-  if (c < 0xE0) return {2, 0x80, 0xBF};
-  if (c == 0xE0) return {3, 0xA0, 0xBF};
-  if (c == 0xED) return {3, 0x80, 0x9F};
-  if (c < 0xF0) return {3, 0x80, 0xBF};
-  if (c == 0xF0) return {4, 0x90, 0xBF};
-  if (c < 0xF4) return {4, 0x80, 0xBF};
-  if (c == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-}  // namespace
-
-Encoding decide_encoding(std::string_view window, bool truncated) {
-  bool multibyte = false;
-  std::size_t i = 0;
-  while (i < window.size()) {
-    const auto c = static_cast<unsigned char>(window[i]);
-    if (c == kCtrlZ) break;
-    const Lead lead = lead_of(c);
-    if (lead.length == 0) return Encoding::cp866;
-    if (lead.length == 1) {
-      ++i;
-      continue;
-    }
-    for (std::size_t k = 1; k < lead.length; ++k) {
-      // A sequence cut by the end of the window is no fault when the file
-      // goes on; the window then ends before it.
-      if (i + k == window.size()) return truncated && multibyte ? Encoding::utf8 : Encoding::cp866;
-      const auto next = static_cast<unsigned char>(window[i + k]);
-      const bool fits = k == 1 ? next >= lead.low && next <= lead.high : is_continuation(next);
-      if (!fits) return Encoding::cp866;
-    }
-    multibyte = true;
-    i += lead.length;
-  }
-  return multibyte ? Encoding::utf8 : Encoding::cp866;
-}
-
 // ---- InStream ---------------------------------------------------------
 
 InStream::~InStream() {
@@ -99,11 +41,12 @@ void InStream::look_at_the_start() {
   const auto size = static_cast<std::size_t>(got);
   const bool truncated = size > kEncodingWindow;
   const std::string_view text(window.get(), truncated ? kEncodingWindow : size);
-  if (decide_encoding(text, truncated) != Encoding::utf8) return;
-  set_encoding_of_text(Encoding::utf8);
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+  const Encoding& encoding = decide_encoding(text, truncated);
+  set_encoding_of_text(encoding);
+  const std::size_t mark = encoding.mark_length(text);
+  if (mark > 0) {
     bom_ = true;
-    if (!platform::seek(fd_, kByteOrderMark.size())) {
+    if (!platform::seek(fd_, mark)) {
       // Not seekable after all: leave the mark in the text.
       bom_ = false;
     }

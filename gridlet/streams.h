@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "encoding.h"
 #include "platform.h"
 
 namespace gridlet {
@@ -26,22 +27,6 @@ constexpr int kSameFile = -2;        // the result file is the data file itself
 
 constexpr std::size_t kStreamBuffer = 4096;
 
-// How the text of a file is encoded: code page 866, one byte a character,
-// or UTF-8, one to four bytes a character.
-enum class Encoding { cp866, utf8 };
-
-// The encoding of a data file decided from its first bytes: UTF-8 when they
-// are valid UTF-8 and hold at least one multi-byte sequence, code page 866
-// otherwise (a pure-ASCII file reads the same either way). A Ctrl-Z byte
-// ends the text looked at. With `truncated`, more of the file follows
-// `window`, so a sequence cut by its end is no fault.
-Encoding decide_encoding(std::string_view window, bool truncated);
-
-// How much of a data file decide_encoding is shown.
-constexpr std::size_t kEncodingWindow = 64 * 1024;
-
-// The UTF-8 byte-order mark.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The state both streams keep: the flags, the reason of the last failure,
 // and the encoding of the text.
@@ -51,7 +36,6 @@ class StreamState {
   // Flags only accumulate; close() is the only way to clear them.
   void setstate(iostate bits) { state_ |= bits; }
   bool good() const { return state_ == goodbit; }
-  bool eof() const { return (state_ & eofbit) != 0; }
   bool fail() const { return (state_ & (failbit | badbit)) != 0; }
   // The system refused a read or a write of the file last opened (also
   // after close).
@@ -61,7 +45,7 @@ class StreamState {
   // Stays after close.
   int error() const { return error_; }
 
-  Encoding encoding() const { return encoding_; }
+  const Encoding& encoding() const { return *encoding_; }
 
  protected:
   // The state of a fresh open: good, or failed for `reason`.
@@ -69,26 +53,26 @@ class StreamState {
     state_ = reason == 0 ? goodbit : failbit | badbit;
     error_ = reason;
     io_error_ = false;
-    encoding_ = Encoding::cp866;
+    encoding_ = &kCp866;
   }
   void refused(int reason) {
     io_error_ = true;
     error_ = reason;
   }
   void clear() { state_ = goodbit; }
-  void set_encoding_of_text(Encoding e) { encoding_ = e; }
+  void set_encoding_of_text(const Encoding& e) { encoding_ = &e; }
 
  private:
   iostate state_ = goodbit;
   int error_ = 0;
   bool io_error_ = false;
-  Encoding encoding_ = Encoding::cp866;
+  const Encoding* encoding_ = &kCp866;
 };
 
 // Input text stream. On reading, every CR byte is dropped and a Ctrl-Z
 // byte ends the file. A failed system read also ends the file; it is
 // remembered in io_error(). The encoding is decided on opening; a leading
-// UTF-8 byte-order mark is then taken off the text.
+// byte-order mark of that encoding is then taken off the text.
 class InStream : public StreamState {
  public:
   InStream() = default;
@@ -105,7 +89,8 @@ class InStream : public StreamState {
   bool is_open() const { return fd_ >= 0; }
   // The file attached; nothing when none is.
   std::optional<FileId> file_id() const;
-  // The file began with a UTF-8 byte-order mark, which the text leaves out.
+  // The file began with its encoding's byte-order mark, which the text
+  // leaves out.
   bool had_byte_order_mark() const { return bom_; }
 
   // The next byte (0 to 255) without taking it, or -1 at the end of the
@@ -176,7 +161,7 @@ class OutStream : public StreamState {
 
   // The encoding of the text written, which the writers follow; the
   // stream itself passes bytes as they are.
-  void set_encoding(Encoding e) { set_encoding_of_text(e); }
+  void set_encoding(const Encoding& e) { set_encoding_of_text(e); }
 
   OutStream& operator<<(char c);
   // A text up to its terminator.

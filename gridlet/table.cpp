@@ -9,14 +9,6 @@ namespace gridlet {
 
 namespace {
 
-// "║" and "│", in code page 866 and in UTF-8.
-struct FrameBytes {
-  std::string_view frame;
-  std::string_view separator;
-};
-constexpr FrameBytes kCp866Frame = {"\xBA", "\xB3"};
-constexpr FrameBytes kUtf8Frame = {"\xE2\x95\x91", "\xE2\x94\x82"};
-
 constexpr std::size_t kFieldWidth = 10;
 constexpr int kSeparatorLine = 4;  // header line 5
 constexpr int kClosingLine = 5;    // header line 6
@@ -31,15 +23,15 @@ void write_field(OutStream& out, float v, std::size_t width) {
 }
 
 void p(float a[][n]) {
-  const FrameBytes& bytes = fout.encoding() == Encoding::utf8 ? kUtf8Frame : kCp866Frame;
+  const Encoding& encoding = fout.encoding();
   for (int i = 0; i < m; ++i) {
-    fout << bytes.frame;
+    fout << encoding.frame();
     for (int j = 0; j < n; ++j) {
       write_field(fout, a[i][j], kFieldWidth);
       if (j < n - 1)
-        fout << bytes.separator;
+        fout << encoding.separator();
       else
-        fout << bytes.frame << '\n';
+        fout << encoding.frame() << '\n';
     }
     fout << header[i < m - 1 ? kSeparatorLine : kClosingLine];
     fout.end_line();

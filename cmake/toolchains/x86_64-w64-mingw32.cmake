@@ -15,7 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # Each program one self-contained .exe: the C++ runtime, libgcc and the
 # thread library linked in, so no DLL of the compiler's sits beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# The stack protector's checks (and the fortified functions') come from
+# the compiler's libssp here, not from the C library: the flag at link time
+# brings it in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -fstack-protector-strong")
 # The tests are listed when ctest runs, not at every build: each listing
 # under wine costs a start of wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -40,6 +40,7 @@ struct Launch {
   std::string term = "xterm-256color";
   int ignored_signal = 0;     // set to SIG_IGN before the program starts
   const char* stdout_file = nullptr;  // standard output redirected here
+  const char* no_pause = nullptr;     // GRIDLET_NO_PAUSE's value; null: unset
 };
 
 struct Outcome {
@@ -139,6 +140,11 @@ class Child {
     ::setenv("TERM", launch.term.c_str(), 1);
     ::unsetenv("COLORTERM");
     ::unsetenv("NO_COLOR");
+    if (launch.no_pause != nullptr) {
+      ::setenv("GRIDLET_NO_PAUSE", launch.no_pause, 1);
+    } else {
+      ::unsetenv("GRIDLET_NO_PAUSE");
+    }
     ::execl(CONSOLE_DRIVER, CONSOLE_DRIVER, launch.mode.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -227,8 +233,14 @@ INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleSignal,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV,
                                            SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGUSR1,
                                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,
-                                           SIGPIPE, SIGXFSZ),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                                           SIGPIPE, SIGXFSZ, SIGIO, SIGSTKFLT,
+                                           // The first is the driver's own go signal.
+                                           SIGRTMIN + 1, SIGRTMAX),
+                         [](const auto& info) {
+                           const char* name = sigabbrev_np(info.param);
+                           return name != nullptr ? std::string(name)
+                                                  : "RealTime" + std::to_string(info.param);
+                         });
 
 class LifecycleIgnored : public ::testing::TestWithParam<int> {};
 
@@ -295,6 +307,47 @@ TEST(LifecycleStop, AStopTheSystemRefusesHandsTheTerminalBackThenTakesItAgain) {
   EXPECT_EQ(WTERMSIG(outcome.status), SIGTERM);
   expect_terminal_handed_back(outcome, kHandedBack);
 }
+
+struct NoPause {
+  const char* name;
+  const char* value;
+  bool pauses;
+};
+
+void PrintTo(const NoPause& c, std::ostream* out) { *out << c.name; }
+
+class LifecycleNoPause : public ::testing::TestWithParam<NoPause> {};
+
+// A minute's pause: with GRIDLET_NO_PAUSE set, the screen is shown and the
+// program goes on at once; set but empty, it is as if unset.
+TEST_P(LifecycleNoPause, SkipsThePauseOnlyWhenSet) {
+  const NoPause& c = GetParam();
+  Launch launch{"linger"};
+  launch.no_pause = c.value;
+  Child child(launch);
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.read_until(kMarker));
+  if (c.pauses) {
+    pollfd ready{child.master(), POLLIN, 0};
+    // Still in its pause a while later: nothing more comes.
+    EXPECT_EQ(::poll(&ready, 1, 300), 0);
+    ::kill(child.pid(), SIGTERM);
+  }
+  const Outcome outcome = child.finish();
+  if (c.pauses) {
+    EXPECT_TRUE(WIFSIGNALED(outcome.status));
+  } else {
+    ASSERT_TRUE(WIFEXITED(outcome.status));
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
+  }
+  expect_driver_picture(last_frame(outcome.sent, kRows, kColumns));
+  EXPECT_NE(outcome.modes.c_lflag & ECHO, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LifecycleNoPause,
+                         ::testing::Values(NoPause{"Set", "1", false},
+                                           NoPause{"Empty", "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What happens to the terminal during a pause, and the size it has then.
 struct Disturbance {

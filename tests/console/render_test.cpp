@@ -24,7 +24,7 @@ Renderer make_renderer(ColourMode colours, bool bce) {
 }
 
 void write(Screen& screen, const std::string& text) {
-  for (char c : text) screen.console_put(static_cast<std::uint8_t>(c));
+  screen.console_write(text);
 }
 
 int count_of(const std::string& haystack, const std::string& needle) {
@@ -85,7 +85,7 @@ TEST(RendererFrames, ABlankCellIsComparedByItsBackgroundOnly) {
   screen.set_textcolor(12);
   screen.set_textcolor(12 | 128);
   write(screen, "  ");
-  screen.console_put('\r');
+  screen.console_write("\r");
   // The cursor has moved back; the spaces themselves need nothing.
   EXPECT_EQ(renderer.frame(screen, {}), "");
 }
@@ -104,7 +104,7 @@ TEST(RendererFrames, MovesTheCursorOnlyWhereNeeded) {
     Screen moved;
     Renderer fresh = make_renderer(ColourMode::kAnsi16, true);
     fresh.frame(moved, {});
-    for (int i = 0; i < c.row; ++i) moved.console_put('\n');
+    moved.console_write(std::string(static_cast<std::size_t>(c.row), '\n'));
     for (int i = 0; i < c.col; ++i) moved.stdout_put(' ');
     EXPECT_EQ(fresh.frame(moved, {}), c.move) << c.row << "," << c.col;
   }
@@ -121,7 +121,7 @@ TEST(RendererFrames, WritesASpaceOnlyWhereItShowsTheCellAlike) {
     write(screen, "b");
     Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
     renderer.frame(screen, {});
-    screen.console_put('\r');
+    screen.console_write("\r");
     screen.stdout_put('x');
     screen.stdout_put(' ');
     screen.stdout_put('y');
@@ -146,8 +146,8 @@ TEST(RendererFrames, PlacesTheCursorAnewAfterTheLastColumn) {
 TEST(RendererFrames, ASmallTerminalShowsThePartThatFits) {
   Screen screen;
   write(screen, "0123456789ABCDEF\r\n\r\n\r\nhidden row");
-  screen.console_put('\r');
-  for (int i = 0; i < 20; ++i) screen.console_put('\n');
+  screen.console_write("\r");
+  screen.console_write(std::string(20, '\n'));
   Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
   // Rows 4 and below and columns 11 and right are not sent; the cursor
   // stands as near to the screen's as the terminal allows.
@@ -178,7 +178,7 @@ TEST(RendererFrames, AfterInvalidateTheNextFrameRepaintsInFull) {
 TEST(RendererFrames, ClearsInsteadOfRepaintingWhenThatIsShorter) {
   Screen screen;
   screen.set_textbackground(4);
-  for (int i = 0; i < 20 * kColumns; ++i) screen.console_put('#');
+  screen.console_write(std::string(20 * kColumns, '#'));
   for (const bool bce : {true, false}) {
     Screen changed = screen;
     Renderer renderer = make_renderer(ColourMode::kAnsi16, bce);
@@ -283,7 +283,7 @@ TEST(RendererRepeat, SendsARunOfOneByteCharactersAsOneRepeat) {
   write(screen, std::string(12, ' '));
   // Frame characters are repeated as themselves: some terminals repeat
   // only one-byte characters.
-  for (int i = 0; i < 3; ++i) screen.console_put(0xCD);
+  screen.console_write("\xCD\xCD\xCD");
   EXPECT_EQ(renderer.frame(screen, {}),
             kEsc + "37mx" + kEsc + "29byy" + kEsc + "41m " + kEsc + "11b═══");
 }
@@ -308,7 +308,7 @@ TEST(RendererErase, ErasesALongBlankRunWhereErasedCellsTakeTheBackground) {
   renderer.frame(screen, {});
   screen.set_textbackground(2);
   write(screen, std::string(40, ' '));
-  screen.console_put('\r');
+  screen.console_write("\r");
   EXPECT_EQ(renderer.frame(screen, {}), kEsc + "42m" + kEsc + "40X");
   // Without bce the erased cells would take the terminal's own colours.
   traits.bce = false;
@@ -364,10 +364,7 @@ TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
   screen.set_textcolor(14 | 128);
   screen.set_textbackground(1);
   write(screen, "\r\n  Title   \r\n\r\n");
-  screen.console_put(0xC9);
-  screen.console_put(0xCD);
-  screen.console_put(0x00);
-  screen.console_put(0x1B);
+  screen.console_write(std::string_view("\xC9\xCD\x00\x1B", 4));
   const std::string out = renderer.frame(screen, {});
   EXPECT_EQ(out, "\n  Title\n\n╔═ ←\n");
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
@@ -446,7 +443,8 @@ void scribble(Screen& screen, std::mt19937& random, int operations) {
   for (int i = 0; i < operations; ++i) {
     const int what = pick(random);
     if (what < 70) {
-      screen.console_put(kBytes[byte(random)]);
+      const char one = static_cast<char>(kBytes[byte(random)]);
+      screen.console_write(std::string_view(&one, 1));
     } else if (what < 80) {
       screen.stdout_put(kBytes[byte(random)]);
     } else if (what < 88) {
@@ -457,7 +455,7 @@ void scribble(Screen& screen, std::mt19937& random, int operations) {
       screen.clear();
     } else {
       // A run of one colour, as programs draw.
-      for (int j = 0; j < 30; ++j) screen.console_put(' ');
+      screen.console_write(std::string(30, ' '));
     }
   }
 }

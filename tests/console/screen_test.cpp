@@ -10,7 +10,7 @@ namespace console {
 namespace {
 
 void write(Screen& screen, const std::string& text) {
-  for (char c : text) screen.console_put(static_cast<std::uint8_t>(c));
+  screen.console_write(text);
 }
 
 std::string row_text(const Screen& screen, int row) {
@@ -45,7 +45,7 @@ class ScreenCursor : public ::testing::TestWithParam<CursorCase> {};
 TEST_P(ScreenCursor, MovesAsTheConsoleDoes) {
   const CursorCase& c = GetParam();
   Screen screen;
-  for (int i = 0; i < c.start_row; ++i) screen.console_put('\n');
+  screen.console_write(std::string(static_cast<std::size_t>(c.start_row), '\n'));
   write(screen, c.text);
   EXPECT_EQ(screen.row(), c.row);
   EXPECT_EQ(screen.col(), c.col);
@@ -82,11 +82,11 @@ TEST(ScreenWrap, EightyAndALineEndLeaveTheNextRowEmpty) {
 TEST(ScreenScroll, TheNewBottomRowIsBlankInTheCurrentColours) {
   Screen screen;
   write(screen, "top\r\nsecond");
-  for (int i = 0; i < 23; ++i) screen.console_put('\n');
+  screen.console_write(std::string(23, '\n'));
   write(screen, "\rbottom");
   screen.set_textcolor(14 | 128);
   screen.set_textbackground(2);
-  screen.console_put('\n');
+  screen.console_write("\n");
   EXPECT_EQ(row_text(screen, 0).substr(0, 6), "second");
   EXPECT_EQ(row_text(screen, 23).substr(0, 6), "bottom");
   for (int col = 0; col < kColumns; ++col) {
@@ -98,7 +98,7 @@ TEST(ScreenScroll, TheNewBottomRowIsBlankInTheCurrentColours) {
 
 TEST(ScreenScroll, AWrapOnTheLastRowScrollsToo) {
   Screen screen;
-  for (int i = 0; i < 24; ++i) screen.console_put('\n');
+  screen.console_write(std::string(24, '\n'));
   write(screen, std::string(80, 'x') + "y");
   EXPECT_EQ(row_text(screen, 23), std::string(80, 'x'));
   EXPECT_EQ(row_text(screen, 24), "y" + std::string(79, ' '));
@@ -141,7 +141,7 @@ TEST_P(ScreenColours, KeepOnlyTheBitsThatShow) {
     screen.set_textbackground(c.argument);
   }
   EXPECT_EQ(screen.colours(), c.after);
-  screen.console_put('a');
+  screen.console_write("a");
   EXPECT_EQ(screen.at(0, 0), (Cell{'a', c.after.fg, c.after.bg, c.after.blink}));
 }
 
@@ -171,10 +171,10 @@ TEST(ScreenStdout, ChangesOnlyTheCharacter) {
   Screen screen;
   screen.set_textcolor(14);
   screen.set_textbackground(4);
-  screen.console_put('a');
+  screen.console_write("a");
   screen.set_textcolor(1);
   screen.set_textbackground(2);
-  screen.console_put('\r');
+  screen.console_write("\r");
   screen.stdout_put('b');
   screen.stdout_put('c');
   EXPECT_EQ(screen.at(0, 0), (Cell{'b', 14, 4, false}));

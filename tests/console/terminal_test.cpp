@@ -75,7 +75,7 @@ TEST_F(PseudoTerminal, ShowSendsTheRenderersFrame) {
   Terminal terminal = make();
   Screen screen;
   screen.set_textcolor(10);
-  for (char c : std::string("frame")) screen.console_put(static_cast<std::uint8_t>(c));
+  screen.console_write("frame");
   terminal.show(screen);
   EXPECT_EQ(drain(), frame_of(screen, {}));
 }
@@ -91,7 +91,9 @@ TEST_F(PseudoTerminal, ShowFitsTheTerminalsSize) {
     resize(c.rows, c.cols);
     Terminal terminal = make();
     Screen screen;
-    for (int i = 0; i < 1000; ++i) screen.console_put(static_cast<std::uint8_t>('a' + i % 26));
+    std::string letters;
+    for (int i = 0; i < 1000; ++i) letters += static_cast<char>('a' + i % 26);
+    screen.console_write(letters);
     terminal.show(screen);
     EXPECT_EQ(drain(), frame_of(screen, c.seen)) << c.rows << "x" << c.cols;
   }
@@ -138,12 +140,58 @@ TEST_F(PseudoTerminal, SignalRestoreResetsPlacesAndGivesModesBack) {
   Terminal terminal = make();
   terminal.take();
   Screen screen;
-  for (int i = 0; i < 3; ++i) screen.console_put('\n');
-  for (int i = 0; i < 12; ++i) screen.console_put('z');
+  screen.console_write(std::string(3, '\n') + std::string(12, 'z'));
   terminal.show(screen);
   drain();
   terminal.restore_from_signal();
   EXPECT_EQ(drain(), "\x1b[0m\x1b[4;13H");
+  EXPECT_EQ(modes().c_lflag, before.c_lflag);
+}
+
+// Whatever the user set while the program was stopped, by a stop it saw
+// or one it could not (SIGSTOP), is what it hands back at its end.
+TEST_F(PseudoTerminal, TheModesHandedBackAreThoseFoundWhenLastTaken) {
+  struct Case {
+    const char* name;
+    bool stop_seen;      // the handler gave the modes back before the stop
+    bool user_changes;   // intr ^K, no ixon, as `stty intr ^K -ixon`
+  };
+  constexpr cc_t kCtrlK = 0x0B;
+  for (const Case c : {Case{"stop seen", true, true}, Case{"stop not seen", false, true},
+                       Case{"nothing changed", false, false}}) {
+    termios original = modes();
+    original.c_lflag |= ECHO;
+    original.c_iflag |= IXON;
+    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &original), 0);
+    Terminal terminal = make();
+    terminal.take();
+    if (c.stop_seen) terminal.restore_from_signal();
+    termios wanted = c.stop_seen ? modes() : original;
+    if (c.user_changes) {
+      wanted.c_cc[VINTR] = kCtrlK;
+      wanted.c_iflag &= ~static_cast<tcflag_t>(IXON);
+      ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &wanted), 0);
+    }
+    terminal.take_again();
+    EXPECT_EQ(modes().c_lflag & ECHO, 0u) << c.name;
+    terminal.finish(Screen{});
+    const termios after = modes();
+    EXPECT_EQ(after.c_lflag, wanted.c_lflag) << c.name;
+    EXPECT_EQ(after.c_iflag, wanted.c_iflag) << c.name;
+    EXPECT_EQ(after.c_cc[VINTR], wanted.c_cc[VINTR]) << c.name;
+    drain();
+  }
+}
+
+// A terminal never taken (the program began in the background) gets
+// nothing from a signal's handler: no bytes, no modes.
+TEST_F(PseudoTerminal, ASignalBeforeTheTerminalWasTakenSendsNothing) {
+  termios before = modes();
+  before.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &before), 0);
+  Terminal terminal = make();
+  terminal.restore_from_signal();
+  EXPECT_EQ(drain(), "");
   EXPECT_EQ(modes().c_lflag, before.c_lflag);
 }
 
@@ -218,7 +266,7 @@ Screen card_with(const std::string& text) {
   screen.clear();
   for (int cell = 0; cell < kRows * kColumns - 1; ++cell) {
     screen.set_textcolor(cell % 16);
-    screen.console_put(static_cast<std::uint8_t>(text[static_cast<std::size_t>(cell) % text.size()]));
+    screen.console_write(std::string_view(&text[static_cast<std::size_t>(cell) % text.size()], 1));
   }
   return screen;
 }

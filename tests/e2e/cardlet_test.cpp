@@ -220,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Endings, CardletStopped,
                                            Stop{"BySegmentationFault", SIGSEGV, 21},
                                            Stop{"ByUserSignal", SIGUSR1, 21},
                                            Stop{"ByAlarm", SIGALRM, 21},
-                                           Stop{"ByBrokenPipe", SIGPIPE, 21}),
+                                           Stop{"ByBrokenPipe", SIGPIPE, 21},
+                                           Stop{"ByInputReady", SIGIO, 21},
+                                           Stop{"ByStackFault", SIGSTKFLT, 21},
+                                           Stop{"ByFirstRealTime", SIGRTMIN, 21},
+                                           Stop{"ByLastRealTime", SIGRTMAX, 21}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -151,6 +151,42 @@ TEST_P(Answers, PrintedOnTheTerminalAsPlainText) {
 INSTANTIATE_TEST_SUITE_P(Questions, Answers, ::testing::ValuesIn(kQuestions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct Named {
+  const char* path;
+  std::string name;
+};
+
+const Named kPrograms[] = {{kGridletPath, "gridlet"}, {kCardletPath, "cardlet"}};
+
+// --version as GNU programs print it: the name and version, then the
+// copyright, the licence and the warranty disclaimed.
+TEST(Version, NamesTheCopyrightTheLicenceAndNoWarranty) {
+  for (const Named& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    const Finished done = run({program.path, "--version"}, {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(done.status, 0);
+    const std::vector<std::string> lines = text_lines(done.out);
+    ASSERT_EQ(lines.size(), 5u) << done.out;
+    EXPECT_EQ(lines[0], program.name + " " + PROGRAMS_VERSION);
+    EXPECT_EQ(lines[1], "Copyright (C) 2026 the Gridlet and Cardlet authors");
+    EXPECT_EQ(lines[2].rfind("License MIT: <https://", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "This is free software: you are free to change and redistribute it.");
+    EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
+  }
+}
+
+// --help ends by telling where the manual is.
+TEST(Help, EndsWithTheManualPage) {
+  for (const Named& program : kPrograms) {
+    SCOPED_TRACE(program.name);
+    const Finished done = run({program.path, "--help"}, {"PATH=/usr/bin:/bin"});
+    EXPECT_EQ(done.status, 0);
+    const std::vector<std::string> lines = text_lines(done.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "The manual page: man " + program.name);
+  }
+}
+
 // Standard output that refuses the text: a failure, said on standard error.
 TEST(FullStandardOutput, FailsTheAnswer) {
   for (const char* program : {kGridletPath, kCardletPath}) {

@@ -128,7 +128,7 @@ TEST(LineRead, Utf8KeepsCharactersNotBytes) {
   write_bytes(dir.file("data"), te + "\n" + std::string(kEncodingWindow, 'a') + std::string(100, '\x80'));
   InStream in;
   in.open(dir.file("data").c_str());
-  ASSERT_EQ(in.encoding(), Encoding::utf8);
+  ASSERT_EQ(&in.encoding(), &kUtf8);
   char s[kLineBytes];
   getline(in, s, kLineCapacity, '\n');
   for (int i = 0; i < 809; ++i) getline(in, s, kLineCapacity, '\n');  // 810 lines of 81 'a'
@@ -357,7 +357,7 @@ TEST(Enter, AByteOrderMarkGoesFirstIntoTheResult) {
   const Entered e = run_enter("\xef\xbb\xbf\xd0\xa2\nh2\nh3\nh4\nh5\nh6\n1");
   EXPECT_EQ(e.header[0], "\xd0\xa2");
   EXPECT_EQ(e.heading, "\xef\xbb\xbf\xd0\xa2\r\nh2\r\nh3\r\nh4\r\n");
-  EXPECT_EQ(fout.encoding(), Encoding::utf8);
+  EXPECT_EQ(&fout.encoding(), &kUtf8);
   EXPECT_EQ(e.a[0][0], 1.0f);
 }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sample_text.h"
 #include "tests/support/files.h"
 
 namespace gridlet {
@@ -452,83 +453,20 @@ TEST(OutStreamFifo, AReaderGetsTheTextAndLeavingFailsTheStream) {
 
 // ---- Input: the encoding of the data file ---------------------------------
 
-// Russian text in code page 866 and its frame characters: "Таблица
-// значений функции", "║ x │ y ║", "╔═╤═╗".
-const std::string kCp866Text =
-    "\x92\xa0\xa1\xab\xa8\xe6\xa0 \xa7\xad\xa0\xe7\xa5\xad\xa8\xa9 "
-    "\xe4\xe3\xad\xaa\xe6\xa8\xa8\r\n\xba x \xb3 y \xba\r\n\xc9\xcd\xd1\xcd\xbb\r\n";
-
-std::string every_high_byte() {
-  std::string out;
-  for (int c = 0x80; c <= 0xFF; ++c) out += static_cast<char>(c);
-  return out;
-}
-
-TEST(Encoding, CodePage866TextIsNeverUtf8) {
-  const std::string high = every_high_byte();
-  std::string spaced;  // every byte between spaces
-  for (char c : high) spaced += std::string(" ") + c + " ";
-  std::string in_words;  // every byte after an ASCII letter and before one
-  for (char c : high) in_words += std::string("x") + c + "y\r\n";
-  const std::pair<const char*, std::string> cases[] = {
-      {"Russian text and a frame", kCp866Text},
-      {"every byte 0x80-0xFF in a row", kCp866Text + high},
-      {"every byte 0x80-0xFF between spaces", kCp866Text + spaced},
-      {"every byte 0x80-0xFF inside words", in_words},
-      {"frame lines only", "\xc9\xcd\xcd\xbb\r\n\xc8\xcd\xcd\xbc\r\n"},
-  };
-  for (const auto& [name, text] : cases) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(decide_encoding(text, false), Encoding::cp866);
-  }
-}
-
-TEST(Encoding, Utf8NeedsValidSequencesAndOneOfMoreThanOneByte) {
-  struct Case {
-    const char* name;
-    std::string window;
-    bool truncated;
-    Encoding expected;
-  };
-  const Case cases[] = {
-      {"pure ASCII reads the same either way", "h1\r\n1 2 3\r\n", false, Encoding::cp866},
-      {"empty", "", false, Encoding::cp866},
-      {"Cyrillic", "\xd0\xa2\xd0\xb0\xd0\xb1 1 2\r\n", false, Encoding::utf8},
-      {"frame characters", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n", false, Encoding::utf8},
-      {"a byte-order mark alone", "\xef\xbb\xbf" "1 2 3", false, Encoding::utf8},
-      {"four bytes", "\xf0\x9f\x98\x80", false, Encoding::utf8},
-      {"a lone continuation byte", "\xd0\xa2 \xa2", false, Encoding::cp866},
-      {"overlong two bytes", "\xc0\xaf", false, Encoding::cp866},
-      {"overlong three bytes", "\xe0\x80\xaf", false, Encoding::cp866},
-      {"a surrogate", "\xed\xa0\x80", false, Encoding::cp866},
-      {"past U+10FFFF", "\xf4\x90\x80\x80", false, Encoding::cp866},
-      {"0xFF", "\xd0\xa2\xff", false, Encoding::cp866},
-      {"cut at the end of the file", "\xd0\xa2\xd0", false, Encoding::cp866},
-      {"cut at the end of the window", "\xd0\xa2\xe2\x95", true, Encoding::utf8},
-      {"only bytes before a Ctrl-Z count", "\xd0\xa2\x1a\xff", false, Encoding::utf8},
-      {"nothing multi-byte before a Ctrl-Z", "ab\x1a\xd0\xa2", false, Encoding::cp866},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(decide_encoding(c.window, c.truncated), c.expected);
-  }
-}
-
 TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
   const std::string cyrillic = "\xd0\xa2";
   struct Case {
     const char* name;
     std::string file;
-    Encoding expected;
+    const Encoding* expected;
   };
   const Case cases[] = {
-      {"code page 866", kCp866Text, Encoding::cp866},
+      {"code page 866", kCp866Text, &kCp866},
       {"UTF-8, a broken byte past the window", cyrillic + std::string(kEncodingWindow, 'a') + "\xff",
-       Encoding::utf8},
+       &kUtf8},
       {"UTF-8, a sequence across the window's end",
-       cyrillic + std::string(kEncodingWindow - 3, 'a') + cyrillic, Encoding::utf8},
-      {"ASCII window, Cyrillic after it", std::string(kEncodingWindow, 'a') + cyrillic,
-       Encoding::cp866},
+       cyrillic + std::string(kEncodingWindow - 3, 'a') + cyrillic, &kUtf8},
+      {"ASCII window, Cyrillic after it", std::string(kEncodingWindow, 'a') + cyrillic, &kCp866},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -536,7 +474,7 @@ TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
     write_bytes(dir.file("data"), c.file);
     InStream in;
     in.open(dir.file("data").c_str());
-    EXPECT_EQ(in.encoding(), c.expected);
+    EXPECT_EQ(&in.encoding(), c.expected);
     EXPECT_FALSE(in.had_byte_order_mark());
     std::string text = c.file;  // read as it stands, but for the CR bytes
     std::erase(text, '\r');
@@ -549,7 +487,7 @@ TEST(Encoding, AByteOrderMarkIsTakenOffTheText) {
   write_bytes(dir.file("data"), "\xef\xbb\xbfh\xd0\xa2\r\n");
   InStream in;
   in.open(dir.file("data").c_str());
-  EXPECT_EQ(in.encoding(), Encoding::utf8);
+  EXPECT_EQ(&in.encoding(), &kUtf8);
   EXPECT_TRUE(in.had_byte_order_mark());
   EXPECT_EQ(drain(in), "h\xd0\xa2\n");
   in.close();

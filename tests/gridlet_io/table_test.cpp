@@ -288,8 +288,8 @@ TEST(ResultFile, Utf8DataGivesTheCodePage866ResultInUtf8) {
     const std::optional<std::string> expected = cp866_to_utf8(result_for(data));
     ASSERT_TRUE(expected);
     EXPECT_EQ(result_for(*utf8_data), *expected);
-    EXPECT_EQ(result_for(std::string(kByteOrderMark) + *utf8_data),
-              std::string(kByteOrderMark) + *expected);
+    const std::string mark(kUtf8.byte_order_mark());
+    EXPECT_EQ(result_for(mark + *utf8_data), mark + *expected);
   }
 }
 

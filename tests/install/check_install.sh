@@ -1,7 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Installs the build, stripped, into a scratch prefix: both programs in
-# bin/, stripped and runnable, both manual pages in share/man/man1.
+# bin/, stripped and runnable; both manual pages in share/man/man1,
+# compressed, their example path moved to that prefix; the documentation
+# folder.
 set -eu
 build=$1
 prefix=$(mktemp -d)
@@ -10,13 +12,25 @@ cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
 status=0
 fail() { echo "$*"; status=1; }
+docs=$prefix/share/doc/gridlet-cardlet
 for program in gridlet cardlet; do
   binary=$prefix/bin/$program
-  page=$prefix/share/man/man1/$program.1
+  page=$prefix/share/man/man1/$program.1.gz
   if [ ! -x "$binary" ]; then fail "missing $binary"; continue; fi
   readelf -S "$binary" | grep -q '\.symtab' && fail "$binary is not stripped"
   "$binary" --version | grep -q "^$program " || fail "$binary --version: no name"
-  [ -f "$page" ] || fail "missing $page"
+  if [ -f "$page" ]; then
+    gzip -t "$page" || fail "$page: not gzip"
+    zcat "$page" | grep -q '^\.TH ' || fail "$page: not a manual page"
+  else
+    fail "missing $page"
+  fi
+done
+# The example Gridlet's page copies from is where it says.
+example=$(zcat "$prefix/share/man/man1/gridlet.1.gz" | sed -n 's/\\-/-/g; s/^\$ cp \([^ ]*\) \.$/\1/p')
+[ "$example" = "$docs/examples/function.dat" ] || fail "the manual copies the example from '$example'"
+for file in copyright changelog.gz README.md examples/function.dat; do
+  [ -f "$docs/$file" ] || fail "missing $docs/$file"
 done
 echo "installed:" $(cd "$prefix" && find . -type f | sort)
 exit $status

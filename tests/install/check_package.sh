@@ -1,11 +1,13 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Packs the build as a Debian package and checks what it holds: both
-# programs and both manual pages under /usr, the description, and the
-# runtime dependencies read from the programs.
-#   check_package.sh BUILD VERSION
+# Packs the build as a Debian package and checks what it holds: exactly
+# the programs, the compressed manual pages and the documentation folder
+# under /usr, the maintainer, the description, and the runtime
+# dependencies read from the programs (libstdc++ only with the runtime
+# shared).
+#   check_package.sh BUILD VERSION static|shared
 set -eu
-build=$1 version=$2
+build=$1 version=$2 runtime=$3
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
@@ -14,18 +16,38 @@ deb=$(find "$out" -maxdepth 1 -name 'gridlet-cardlet_*.deb')
 
 status=0
 fail() { echo "$*"; status=1; }
-files=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-for path in ./usr/bin/gridlet ./usr/bin/cardlet \
-            ./usr/share/man/man1/gridlet.1 ./usr/share/man/man1/cardlet.1; do
-  printf '%s\n' "$files" | grep -qx "$path" || fail "$deb lacks $path"
-done
-extra=$(printf '%s\n' "$files" | grep -v '/$' | grep -vx \
-  -e ./usr/bin/gridlet -e ./usr/bin/cardlet \
-  -e ./usr/share/man/man1/gridlet.1 -e ./usr/share/man/man1/cardlet.1 || true)
-[ -z "$extra" ] || fail "$deb holds more: $extra"
+expected="./usr/bin/cardlet
+./usr/bin/gridlet
+./usr/share/doc/gridlet-cardlet/README.md
+./usr/share/doc/gridlet-cardlet/changelog.gz
+./usr/share/doc/gridlet-cardlet/copyright
+./usr/share/doc/gridlet-cardlet/examples/function.dat
+./usr/share/man/man1/cardlet.1.gz
+./usr/share/man/man1/gridlet.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | grep -v '/$' | sort)
+[ "$files" = "$expected" ] || fail "$deb holds:
+$files
+instead of:
+$expected"
+
+dpkg-deb -x "$deb" "$out/root"
+docs=$out/root/usr/share/doc/gridlet-cardlet
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$docs/copyright" ||
+  fail "copyright is not in the machine-readable format"
+zcat "$docs/changelog.gz" | head -n 1 | grep -q "^gridlet-cardlet ($version) " ||
+  fail "changelog does not open with $version"
+zcat "$out/root/usr/share/man/man1/gridlet.1.gz" | grep -q '/usr/share/doc/gridlet\\-cardlet/examples/function.dat' ||
+  fail "the manual does not name the installed example"
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
-dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>= ' || fail "Depends lacks libc6: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Maintainer | grep -q '^[^<]* <[^@]*@[^>]*>$' || fail "Maintainer without an address: $(dpkg-deb -f "$deb" Maintainer)"
+depends=$(dpkg-deb -f "$deb" Depends)
+printf '%s\n' "$depends" | grep -q 'libc6 (>= ' || fail "Depends lacks libc6: $depends"
+if [ "$runtime" = static ]; then
+  printf '%s\n' "$depends" | grep -q 'libstdc++' && fail "Depends names libstdc++ with the runtime linked in: $depends"
+else
+  printf '%s\n' "$depends" | grep -q 'libstdc++6' || fail "Depends lacks libstdc++6 with the runtime shared: $depends"
+fi
 dpkg-deb -f "$deb" Description | grep -q 'function.dat' || fail "no long description"
-echo "$(basename "$deb"): Depends: $(dpkg-deb -f "$deb" Depends)"
+echo "$(basename "$deb"): Depends: $depends"
 exit $status

@@ -1,0 +1,51 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The Release package as a distribution builds it: made twice, from two
+# copies of the sources in folders of different names and with different
+# file times, with the same SOURCE_DATE_EPOCH, the two packages are
+# byte-identical; and lintian finds no error, no warning and no hardening
+# flag missing.
+#   check_release_package.sh SOURCE CXX
+set -eu
+source=$1 compiler=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export SOURCE_DATE_EPOCH=1766534400
+
+copy() {
+  mkdir "$scratch/$1"
+  # The sources alone: no build folders, no repository.
+  tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$scratch/$1" -xf -
+}
+# Two jobs each, both at once: the rest of the suite runs meanwhile. The
+# output is shown only when the build fails.
+package() {
+  { cmake -S "$scratch/$1" -B "$scratch/$1/build-release" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_COMPILER="$compiler" &&
+    cmake --build "$scratch/$1/build-release" -j 2 --target package; } >"$scratch/$1.log" 2>&1 ||
+    { cat "$scratch/$1.log"; return 1; }
+}
+
+copy gridlet-cardlet-1
+copy another-folder
+find "$scratch/another-folder" -exec touch -d '2001-02-03 04:05:06' {} +
+package gridlet-cardlet-1 & first_build=$!
+package another-folder || exit 1
+wait $first_build || exit 1
+first=$(find "$scratch/gridlet-cardlet-1/build-release" -maxdepth 1 -name 'gridlet-cardlet_*.deb')
+second=$(find "$scratch/another-folder/build-release" -maxdepth 1 -name 'gridlet-cardlet_*.deb')
+[ -n "$first" ] && [ -n "$second" ] || { echo "no package made"; exit 1; }
+
+status=0
+if ! cmp "$first" "$second"; then
+  echo "the two builds differ:"
+  for deb in "$first" "$second"; do dpkg-deb -c "$deb"; sha256sum "$deb"; done
+  status=1
+fi
+# Every tag, information included: the hardening ones are information.
+report=$(lintian --display-info "$first" 2>/dev/null) || true
+complaints=$(printf '%s\n' "$report" | grep -E '^[EW]: |hardening' || true)
+[ -z "$complaints" ] || { printf 'lintian:\n%s\n' "$complaints"; status=1; }
+echo "$(basename "$first"): $(sha256sum < "$first" | cut -c1-16); lintian:" \
+  "$(printf '%s\n' "$report" | grep -c ': ' || true) tags, none an error, a warning or hardening"
+exit $status
