@@ -25,7 +25,9 @@ constexpr int kBackgroundShift = 4;
 // Code page 866 as UTF-16, from the one table of its glyphs: every glyph
 // is a single character of the Basic Multilingual Plane.
 constexpr wchar_t utf16_of(std::string_view utf8) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(utf8[i])); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(utf8[i]));
+  };
   switch (utf8.size()) {
     case 1: return static_cast<wchar_t>(byte(0));
     case 2: return static_cast<wchar_t>(((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu));

@@ -157,7 +157,9 @@ int main(int argc, char** argv) {
   compare_rows("text", want.text, got.text, outcome);
   compare_rows("fg", want.fg, got.fg, outcome);
   const std::size_t slipped = compare_backgrounds(want.bg, got.bg, outcome);
-  for (const std::string& slip : outcome.slips) std::printf("known (wine's background slip): %s\n", slip.c_str());
+  for (const std::string& slip : outcome.slips) {
+    std::printf("known (wine's background slip): %s\n", slip.c_str());
+  }
   for (const std::string& fault : outcome.faults) std::printf("differs: %s\n", fault.c_str());
   std::printf("%s: %zu cells of wine's background slip, %zu other differences%s\n",
               outcome.faults.empty() ? "same" : "DIFFERENT", slipped, outcome.faults.size(),
