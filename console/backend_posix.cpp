@@ -6,6 +6,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -47,6 +48,9 @@ constexpr std::array kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 // The signals after which the screen is presented again.
 constexpr std::array kRepaintSignals = {SIGCONT, SIGWINCH};
 constexpr long long kNanosPerSecond = 1'000'000'000;
+// How often a pause in the background looks whether the terminal is the
+// process's again.
+constexpr long long kBackgroundLook = kNanosPerSecond / 10;
 
 long long monotonic_nanos() {
   timespec now{};
@@ -244,8 +248,12 @@ void TerminalDisplay::wait(const Screen& screen, unsigned seconds) {
     if (repaint_ != 0) present_holding_signals(screen, guard.before());
     const long long left = end + (stopped_nanos_ - stopped_before) - monotonic_nanos();
     if (left <= 0) return;
-    const timespec wait = as_timespec(left);
+    // A shell brings a running background job to the foreground (fg)
+    // without a signal: in the background the wait looks now and then.
+    const bool in_background = !terminal_->in_foreground();
+    const timespec wait = as_timespec(in_background ? std::min(left, kBackgroundLook) : left);
     pselect(0, nullptr, nullptr, nullptr, &wait, &guard.before());
+    if (in_background && terminal_->in_foreground()) take_terminal_back(*this);
   }
 }
 

@@ -236,27 +236,45 @@ class ProgramInAShell : public InAShell, public ::testing::WithParamInterface<Sh
 
 void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
 
-// Sent to the background and brought back at once: the screen comes back
-// whole. The console's own test program pauses for a minute, so that it
-// is surely still in its pause when brought back however slow the machine.
+// Sent to the background and brought back: the screen comes back whole.
+// A shell's fg of a running job sends no signal, so this is also how a
+// job started in the background takes the terminal. The console's own
+// test program pauses for a minute, so that it is surely still in its
+// pause when brought back however slow the machine.
 TEST_P(ProgramInAShell, BroughtBackFromTheBackgroundItDrawsAgain) {
-  start(GetParam());
-  run_line("sh -c 'echo $$ > driver.pid; exec \"$0\" linger' " + shell_quote(CONSOLE_DRIVER));
-  terminal_->await([](const TermScreen& screen) { return shows(screen, "driver ready"); });
-  const int pid = std::atoi(read_bytes(dir_.path() / "driver.pid").value_or("0").c_str());
-  ASSERT_GT(pid, 0);
-  stop_job();
-  clear_screen();
-  EXPECT_FALSE(shows(terminal_->look(), "driver ready"));
-  run_line("bg; fg");
-  const TermScreen back =
+  for (const bool started_in_background : {false, true}) {
+    SCOPED_TRACE(started_in_background ? "started with &" : "stopped, then bg; fg");
+    start(GetParam());
+    const fs::path pid_file = dir_.path() / "driver.pid";
+    fs::remove(pid_file);
+    const std::string command =
+        "sh -c 'echo $$ > driver.pid; exec \"$0\" linger' " + shell_quote(CONSOLE_DRIVER);
+    if (started_in_background) {
+      clear_screen();
+      run_line(command + " &");
+      terminal_->await([&](const TermScreen&) { return read_bytes(pid_file).has_value(); });
+    } else {
+      run_line(command);
       terminal_->await([](const TermScreen& screen) { return shows(screen, "driver ready"); });
-  EXPECT_TRUE(shows(back, "driver ready"));
-  EXPECT_FALSE(has_ended(pid));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ASSERT_TRUE(await_end_of(pid));
-  terminal_->press("C-u");
-  EXPECT_TRUE(modes_restored(written_by("stty -a", "after.txt")));
+      stop_job();
+      clear_screen();
+    }
+    const int pid = std::atoi(read_bytes(pid_file).value_or("0").c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(shows(terminal_->look(), "driver ready"));
+    run_line(started_in_background ? "fg" : "bg; fg");
+    const TermScreen back =
+        terminal_->await([](const TermScreen& screen) { return shows(screen, "driver ready"); });
+    EXPECT_TRUE(shows(back, "driver ready"));
+    EXPECT_FALSE(has_ended(pid));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(await_end_of(pid));
+    terminal_->press("C-u");
+    EXPECT_TRUE(modes_restored(written_by("stty -a", "after.txt")));
+    fs::remove(dir_.path() / "after.txt");
+    fs::remove(dir_.path() / "stopped.txt");
+    fs::remove(dir_.path() / "cleared.txt");
+  }
 }
 
 // The modes the user sets while the job is stopped are the ones it hands
