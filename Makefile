@@ -20,7 +20,7 @@ generator_flag = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(new_generator),-G 
 werror_flag = $(if $(WERROR),-DWERROR=$(WERROR))
 configure = cmake -S . -B $(1) $(call generator_flag,$(1)) $(werror_flag) $(CMAKE_ARGS)
 
-.PHONY: all build demo cardlet test test-packages bench package install clean
+.PHONY: all build demo cardlet test test-packages bench package package-windows install clean
 
 all: build
 
@@ -65,8 +65,15 @@ package:
 	$(call configure,build-release) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS) --target package
 
+# The Windows zip, cross-built with mingw-w64 (Debian's
+# g++-mingw-w64-x86-64-posix): build-windows-release/*.zip
+package-windows:
+	cmake -S . -B build-windows-release $(call generator_flag,build-windows-release) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-windows-release -j $(JOBS) --target package-windows
+
 install: build
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf build build-release build-bench build-sanitize build-fuzz
+	rm -rf build build-release build-bench build-sanitize build-fuzz build-windows-release

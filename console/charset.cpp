@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "cp866.h"
+
 namespace console {
 
 namespace {
@@ -17,26 +19,7 @@ constexpr std::string_view kUtf8 = "UTF-8";
 constexpr char kReplacement = '?';
 constexpr unsigned char kDelete = 0x7F;
 constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kFirstHigh = 0x80;
 constexpr unsigned char kFirstGraphic = 0xB0;  // shades, blocks and frames
-
-// The PC glyphs of bytes 0x01 to 0x1F, then that of 0x7F.
-constexpr std::array<std::string_view, 32> kControlGlyphs = {
-    "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼", "►",
-    "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼", "⌂"};
-
-// Bytes 0x80 to 0xFF of code page 866 in UTF-8, so that the usual
-// terminal needs no conversion at all.
-constexpr std::array<std::string_view, 128> kHighGlyphs = {
-    "А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И", "Й", "К", "Л", "М", "Н", "О", "П",
-    "Р", "С", "Т", "У", "Ф", "Х", "Ц", "Ч", "Ш", "Щ", "Ъ", "Ы", "Ь", "Э", "Ю", "Я",
-    "а", "б", "в", "г", "д", "е", "ж", "з", "и", "й", "к", "л", "м", "н", "о", "п",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я",
-    "Ё", "ё", "Є", "є", "Ї", "ї", "Ў", "ў", "°", "∙", "·", "√", "№", "¤", "■", "\u00A0",
-};
 
 // What stands in for bytes 0xB0 to 0xDF where the codeset lacks them:
 // lines as lines, corners and crossings as '+', shades and blocks as '#'.
@@ -52,13 +35,7 @@ bool holds_control(std::string_view bytes) {
   return false;
 }
 
-constexpr std::string_view utf8_glyph(unsigned char byte) {
-  if (byte == 0) return " ";
-  if (byte == kDelete) return kControlGlyphs.back();
-  if (byte < kFirstPrintable) return kControlGlyphs[byte - 1u];
-  if (byte >= kFirstHigh) return kHighGlyphs[byte - kFirstHigh];
-  return {};
-}
+using cp866::utf8_glyph;
 
 std::optional<char> stand_in(unsigned char byte) {
   const std::size_t at = static_cast<std::size_t>(byte) - kFirstGraphic;

@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Gridlet: reads function.dat, writes its thirty numbers as the framed
 // table function.txt, and reports the outcome in a framed message.
-#include <locale.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "HELP.h"
@@ -13,9 +9,9 @@
 #include "VYQS.h"
 #include "console.h"
 #include "enter.h"
-#include "fdio.h"
 #include "globals.h"
 #include "messages.h"
+#include "platform.h"
 #include "table.h"
 
 namespace {
@@ -43,22 +39,14 @@ std::string reason_text(int reason) {
   switch (reason) {
     case gridlet::kNotRegularFile: return "not a regular file";
     case gridlet::kSameFile: return std::string("the same file as ") + kDataFile;
-    default: break;
+    default: return gridlet::platform::reason_text(reason);
   }
-  locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-  if (user == static_cast<locale_t>(nullptr)) return std::strerror(reason);
-  std::string text = strerror_l(reason, user);
-  freelocale(user);
-  return text;
 }
 
 // One line on standard error; a standard error nobody reads loses it.
 void tell_standard_error(const char* file, const char* action, int reason) {
-  const std::string line = std::string(kProgram) + ": " + file + ": " + action + ": " +
-                           reason_text(reason) + "\n";
-  fdio::WriteRules rules;
-  rules.hold_signals = true;
-  fdio::write_all(STDERR_FILENO, line, rules);
+  gridlet::platform::tell_standard_error(std::string(kProgram) + ": " + file + ": " + action +
+                                         ": " + reason_text(reason));
 }
 
 // On a terminal the framed message is the report. Where nobody sees it (no

@@ -1,77 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "streams.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <memory>
 
-#include "fdio.h"
+#include "platform.h"
 
 namespace gridlet {
-
-namespace {
-
-constexpr mode_t kNewFileMode = 0666;  // the umask takes its share
-
-// ---- Opening ----------------------------------------------------------
-
-// Non-blocking so that opening a FIFO with no writer cannot hang; the
-// regular-file test below turns such a file away anyway.
-int open_regular_for_reading(const char* path, int& reason) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    reason = errno;
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
-    ::close(fd);
-    return -1;
-  }
-  if (!fdio::set_blocking(fd, true)) {
-    reason = errno;
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Opens without cutting: the file is cut only once it is known to be
-// another file than `keep`, so no link to the data file can lose it.
-// Non-blocking so that a FIFO with no reader fails (ENXIO) instead of
-// hanging; the writes are made in blocking mode.
-int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
-  if (fd < 0) {
-    reason = errno;
-    return -1;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    reason = errno;
-  } else if (keep && st.st_dev == keep->device && st.st_ino == keep->inode) {
-    reason = kSameFile;
-  } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-    reason = errno;
-  } else if (!fdio::set_blocking(fd, true)) {
-    reason = errno;
-  } else {
-    return fd;
-  }
-  ::close(fd);
-  return -1;
-}
-
-}  // namespace
 
 // ---- InStream ---------------------------------------------------------
 
 InStream::~InStream() {
-  if (fd_ >= 0) ::close(fd_);
+  int ignored = 0;
+  if (fd_ >= 0) platform::close(fd_, ignored);
 }
 
 void InStream::open(const char* path) {
@@ -80,7 +20,7 @@ void InStream::open(const char* path) {
     return;
   }
   int reason = 0;
-  fd_ = open_regular_for_reading(path, reason);
+  fd_ = platform::open_for_reading(path, reason);
   opened(fd_ >= 0 ? 0 : reason);
   ended_ = false;
   bom_ = false;
@@ -96,10 +36,7 @@ void InStream::look_at_the_start() {
   // One byte more than the window tells whether the file goes on.
   constexpr std::size_t kLook = kEncodingWindow + 1;
   const std::unique_ptr<char[]> window(new char[kLook]);  // not zeroed: pread fills it
-  ssize_t got = 0;
-  do {
-    got = ::pread(fd_, window.get(), kLook, 0);
-  } while (got < 0 && errno == EINTR);
+  const std::ptrdiff_t got = platform::read_start(fd_, window.get(), kLook);
   if (got <= 0) return;
   const auto size = static_cast<std::size_t>(got);
   const bool truncated = size > kEncodingWindow;
@@ -109,22 +46,19 @@ void InStream::look_at_the_start() {
   const std::size_t mark = encoding.mark_length(text);
   if (mark > 0) {
     bom_ = true;
-    if (::lseek(fd_, static_cast<off_t>(mark), SEEK_SET) < 0) {
+    if (!platform::seek(fd_, mark)) {
       // Not seekable after all: leave the mark in the text.
       bom_ = false;
     }
   }
 }
 
-std::optional<FileId> InStream::file_id() const {
-  struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
-}
+std::optional<FileId> InStream::file_id() const { return platform::identify(fd_); }
 
 void InStream::close() {
   if (fd_ < 0) return;
-  ::close(fd_);
+  int ignored = 0;
+  platform::close(fd_, ignored);
   fd_ = -1;
   clear();
   ended_ = false;
@@ -136,21 +70,19 @@ bool InStream::refill() {
     ended_ = true;
     return false;
   }
-  while (true) {
-    const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
-    if (got > 0) {
-      pos_ = 0;
-      len_ = static_cast<std::size_t>(got);
-      return true;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    // The end of the file, or a read the system refused, which the
-    // readers treat as the end of the file too.
-    if (got < 0) refused(errno);
-    ended_ = true;
-    pos_ = len_ = 0;
-    return false;
+  int reason = 0;
+  const std::ptrdiff_t got = platform::read(fd_, reinterpret_cast<char*>(buffer_), sizeof buffer_, reason);
+  if (got > 0) {
+    pos_ = 0;
+    len_ = static_cast<std::size_t>(got);
+    return true;
   }
+  // The end of the file, or a read the system refused, which the readers
+  // treat as the end of the file too.
+  if (got < 0) refused(reason);
+  ended_ = true;
+  pos_ = len_ = 0;
+  return false;
 }
 
 // ---- OutStream --------------------------------------------------------
@@ -163,7 +95,7 @@ void OutStream::open(const char* path, std::optional<FileId> keep) {
     return;
   }
   int reason = 0;
-  fd_ = open_for_writing(path, keep, reason);
+  fd_ = platform::open_for_writing(path, keep, reason);
   opened(fd_ >= 0 ? 0 : reason);
   len_ = 0;
 }
@@ -171,7 +103,8 @@ void OutStream::open(const char* path, std::optional<FileId> keep) {
 void OutStream::close() {
   if (fd_ < 0) return;
   flush();
-  if (::close(fd_) != 0 && !io_error()) refused(errno);
+  int reason = 0;
+  if (!platform::close(fd_, reason) && !io_error()) refused(reason);
   fd_ = -1;
   clear();
   len_ = 0;
@@ -183,16 +116,12 @@ void OutStream::flush() {
   len_ = 0;
 }
 
-// A reader that went away (EPIPE) and the size limit (EFBIG) fail the
-// write like a full disk, instead of ending the program on SIGPIPE or
-// SIGXFSZ with the terminal still taken. The file keeps what reached it;
-// nothing more is written.
+// The file keeps what reached it; nothing more is written.
 void OutStream::write_out(const char* bytes, std::size_t count) {
-  fdio::WriteRules rules;
-  rules.hold_signals = true;
-  if (fdio::write_all(fd_, std::string_view(bytes, count), rules)) return;
+  int reason = 0;
+  if (platform::write(fd_, std::string_view(bytes, count), reason)) return;
   setstate(failbit | badbit);
-  refused(errno);
+  refused(reason);
 }
 
 void OutStream::put_raw(char c) {

@@ -5,13 +5,12 @@
 // written through them (lines, numbers, the table) is decided elsewhere.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "encoding.h"
+#include "platform.h"
 
 namespace gridlet {
 
@@ -28,11 +27,6 @@ constexpr int kSameFile = -2;        // the result file is the data file itself
 
 constexpr std::size_t kStreamBuffer = 4096;
 
-// Which file a stream has open, as the system names it.
-struct FileId {
-  dev_t device;
-  ino_t inode;
-};
 
 // The state both streams keep: the flags, the reason of the last failure,
 // and the encoding of the text.
@@ -46,8 +40,9 @@ class StreamState {
   // The system refused a read or a write of the file last opened (also
   // after close).
   bool io_error() const { return io_error_; }
-  // Why the last open, read, write or close failed: an errno value, one
-  // of the reasons above, or 0 when nothing failed. Stays after close.
+  // Why the last open, read, write or close failed: the system's reason
+  // (platform.h), one of the reasons above, or 0 when nothing failed.
+  // Stays after close.
   int error() const { return error_; }
 
   const Encoding& encoding() const { return *encoding_; }

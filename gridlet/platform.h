@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// What Gridlet asks of the system it runs on: the files the streams read
+// and write, the system's words for a failure, and standard error. One
+// implementation per platform is built.
+//
+// A file is a descriptor: the system's own on POSIX, the C runtime's over
+// the file's handle on Windows. A reason is what the system calls a
+// failure (an errno value on POSIX, a system error code on Windows), or
+// one of the streams' own reasons.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gridlet {
+
+// Which file a descriptor has open, as the system names it: the device or
+// volume, and the file's number on it. Links to one file share both.
+struct FileId {
+  std::uint64_t device;
+  std::uint64_t index;
+  bool operator==(const FileId&) const = default;
+};
+
+namespace platform {
+
+constexpr int kNoFile = -1;
+
+// A regular file opened for reading, in binary; kNoFile and `reason` when
+// it cannot be (the streams' kNotRegularFile for a FIFO, a device, ...).
+int open_for_reading(const char* path, int& reason);
+// A file opened for writing, in binary, created when missing and cut to
+// length 0 once it is known not to be `keep`: that is a failure,
+// kSameFile, and the file is left alone. Files that are not regular are
+// written as they stand.
+int open_for_writing(const char* path, std::optional<FileId> keep, int& reason);
+std::optional<FileId> identify(int file);
+
+// Up to `count` bytes: how many came, 0 at the end of the file, -1 (and
+// `reason`) when the system refused.
+std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason);
+// Up to `count` bytes from the file's start, the reading position left
+// where it was; -1 when they cannot be read so.
+std::ptrdiff_t read_start(int file, char* into, std::size_t count);
+// The reading position `offset` bytes from the start; false when the file
+// cannot be positioned.
+bool seek(int file, std::size_t offset);
+// All of `bytes`, or false (and `reason`): the file keeps what reached it.
+// A reader that went away or a size limit count like a full disk.
+bool write(int file, std::string_view bytes, int& reason);
+// False (and `reason`) when the system reports a failure on closing.
+bool close(int file, int& reason);
+
+// The system's words for `reason`, in the user's language where the
+// system has it, in the character set tell_standard_error takes: the
+// locale's on POSIX, UTF-8 on Windows (each console and file gets it in
+// its own code page there).
+std::string reason_text(int reason);
+// One line on standard error, ended as the platform ends lines; a
+// standard error nobody reads loses it.
+void tell_standard_error(std::string_view line);
+
+}  // namespace platform
+
+}  // namespace gridlet

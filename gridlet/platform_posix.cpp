@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+// Gridlet's files and standard error on POSIX systems.
+#include "platform.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "fdio.h"
+#include "streams.h"
+
+namespace gridlet::platform {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // the umask takes its share
+
+FileId id_of(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+// Non-blocking so that opening a FIFO with no writer cannot hang; the
+// regular-file test below turns such a file away anyway.
+int open_for_reading(const char* path, int& reason) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    reason = errno;
+    return kNoFile;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    ::close(fd);
+    return kNoFile;
+  }
+  if (!fdio::set_blocking(fd, true)) {
+    reason = errno;
+    ::close(fd);
+    return kNoFile;
+  }
+  return fd;
+}
+
+// Opens without cutting: the file is cut only once it is known to be
+// another file than `keep`, so no link to the data file can lose it.
+// Non-blocking so that a FIFO with no reader fails (ENXIO) instead of
+// hanging; the writes are made in blocking mode.
+int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
+  if (fd < 0) {
+    reason = errno;
+    return kNoFile;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    reason = errno;
+  } else if (keep && id_of(st) == *keep) {
+    reason = kSameFile;
+  } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    reason = errno;
+  } else if (!fdio::set_blocking(fd, true)) {
+    reason = errno;
+  } else {
+    return fd;
+  }
+  ::close(fd);
+  return kNoFile;
+}
+
+std::optional<FileId> identify(int file) {
+  struct stat st;
+  if (file < 0 || ::fstat(file, &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
+std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {
+  while (true) {
+    const ssize_t got = ::read(file, into, count);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    reason = errno;
+    return -1;
+  }
+}
+
+std::ptrdiff_t read_start(int file, char* into, std::size_t count) {
+  ssize_t got = 0;
+  do {
+    got = ::pread(file, into, count, 0);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+bool seek(int file, std::size_t offset) {
+  return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+// A reader that went away (EPIPE) and the size limit (EFBIG) fail the
+// write like a full disk, instead of ending the program on SIGPIPE or
+// SIGXFSZ with the terminal still taken.
+bool write(int file, std::string_view bytes, int& reason) {
+  fdio::WriteRules rules;
+  rules.hold_signals = true;
+  if (fdio::write_all(file, bytes, rules)) return true;
+  reason = errno;
+  return false;
+}
+
+bool close(int file, int& reason) {
+  if (::close(file) == 0) return true;
+  reason = errno;
+  return false;
+}
+
+// In the user's language and character set, as the locale has them.
+std::string reason_text(int reason) {
+  locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+  if (user == static_cast<locale_t>(nullptr)) return std::strerror(reason);
+  std::string text = strerror_l(reason, user);
+  freelocale(user);
+  return text;
+}
+
+void tell_standard_error(std::string_view line) {
+  std::string ended(line);
+  ended += '\n';
+  fdio::WriteRules rules;
+  rules.hold_signals = true;
+  fdio::write_all(STDERR_FILENO, ended, rules);
+}
+
+}  // namespace gridlet::platform
