@@ -111,76 +111,44 @@ constexpr int digits_in(std::uint64_t word) {
   return std::countr_zero(not_digit) / 8;
 }
 
-// The value of a word's first count digits, 1 <= count <= 8: moved to the
-// top with zeros before them, then joined into pairs, fours and eights of
-// digits by three multiplications.
+// The value of a word's first count digits, 0 <= count <= 8: moved to the
+// top with zeros before them (in two shifts, as a count of 0 moves them
+// out by 64 bits), then joined into pairs, fours and eights of digits by
+// three multiplications.
 constexpr std::uint64_t value_of_digits(std::uint64_t word, int count) {
   constexpr std::uint64_t kZeros = 0x3030303030303030u;
   constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
   constexpr std::uint64_t kHundredAndMillion = 100 + (std::uint64_t{1000000} << 32);
   constexpr std::uint64_t kOneAndTenThousand = 1 + (std::uint64_t{10000} << 32);
-  word = (word - kZeros) << (8 * (kWordBytes - count));
+  const int half_shift = 4 * (kWordBytes - count);
+  word = ((word - kZeros) << half_shift) << half_shift;
   word = word * 10 + (word >> 8);
   return ((word & kPairs) * kHundredAndMillion + ((word >> 16) & kPairs) * kOneAndTenThousand) >> 32;
 }
 
 constexpr std::uint64_t kScale[kWordBytes + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The bytes of a number in place: the next one, or kNone at the end of
-// the bytes held.
-class Bytes {
- public:
-  static constexpr int kNone = -1;
-  explicit Bytes(std::string_view held)
-      : begin_(reinterpret_cast<const unsigned char*>(held.data())), at_(begin_), end_(begin_ + held.size()) {}
-  int peek() const { return at_ != end_ ? *at_ : kNone; }
-  void take() { ++at_; }
-  // Takes a sign if one comes; true for "-". Signs come as often as not,
-  // so the taking is counted rather than branched on.
-  bool take_sign() {
-    const int c = peek();
-    at_ += c == '+' || c == '-' ? 1 : 0;
-    return c == '-';
-  }
-  // Takes a run of digits into leading (which is of no use once they are
-  // more than 19); returns how many. Eight bytes are looked at together
-  // while that many are held.
-  int take_digits(std::uint64_t& leading) {
-    const unsigned char* const from = at_;
-    while (end_ - at_ >= kWordBytes) {
-      const std::uint64_t word = word_of(at_);
-      const int count = digits_in(word);
-      if (count == 0) break;
-      leading = leading * kScale[count] + value_of_digits(word, count);
-      at_ += count;
-      if (count < kWordBytes) break;
-    }
-    while (at_ != end_ && is_digit(*at_)) {
-      leading = leading * 10 + static_cast<std::uint64_t>(*at_ - '0');
-      ++at_;
-    }
-    return static_cast<int>(at_ - from);
-  }
-  // Whether the number ends before the next byte as the steps end it:
-  // they pass over CR bytes and stop at the byte after them, which must
-  // then be held and unable to go on with the number. The CR bytes are
-  // taken, as the steps take them.
-  bool ends_here() {
-    if (at_ == end_) return false;
-    if (*at_ != kCarriageReturn) return true;
-    const unsigned char* after = at_;
-    while (after != end_ && *after == kCarriageReturn) ++after;
-    if (after == end_ || may_continue(*after)) return false;
-    at_ = after;
-    return true;
-  }
-  std::size_t consumed() const { return static_cast<std::size_t>(at_ - begin_); }
-
- private:
-  const unsigned char* begin_;
-  const unsigned char* at_;
-  const unsigned char* end_;
+// A run of digits in place, taken into a value eight bytes at a time: the
+// byte after it and the value, which is of no use once the digits are
+// more than 19. Nothing (a null end) when the bytes held end within eight
+// bytes of the run's end, before it can be told.
+struct Run {
+  const unsigned char* end;
+  std::uint64_t value;
 };
+
+constexpr Run digit_run(const unsigned char* p, const unsigned char* end, std::uint64_t value) {
+  while (end - p >= kWordBytes) {
+    const std::uint64_t word = word_of(p);
+    const int count = digits_in(word);
+    value = value * kScale[count] + value_of_digits(word, count);
+    p += count;
+    if (count < kWordBytes) return {p, value};
+  }
+  return {nullptr, value};
+}
+
+constexpr bool is_sign(int c) { return c == '+' || c == '-'; }
 
 }  // namespace
 
@@ -189,37 +157,52 @@ class Bytes {
 // and the decimal exponent counts only fraction digits, never saturating:
 // the mantissa the steps make, without their checks. Any byte other than
 // the steps' own ends the scan where they would stop too, except a CR
-// (handled by ends_here) and a Ctrl-Z, which also ends the number for them.
+// (looked past below) and a Ctrl-Z, which also ends the number for them.
 bool read_in_place(std::string_view held, float& cell, std::size_t& consumed) {
-  Bytes in(held);
-  while (is_space(in.peek())) in.take();
-  const bool negative = in.take_sign();
-  std::uint64_t leading = 0;
-  const int whole = in.take_digits(leading);
-  int fraction = 0;
-  if (in.peek() == '.') {
-    in.take();
-    fraction = in.take_digits(leading);
+  const auto* const begin = reinterpret_cast<const unsigned char*>(held.data());
+  const unsigned char* const end = begin + held.size();
+  const unsigned char* p = begin;
+  while (p != end && is_space(*p)) ++p;
+  if (end - p < kWordBytes) return false;
+  const bool negative = *p == '-';
+  // Signs come as often as not: taken by arithmetic.
+  p += is_sign(*p) ? 1 : 0;
+  const Run whole = digit_run(p, end, 0);
+  if (whole.end == nullptr) return false;
+  Run digits = whole;
+  std::int32_t fraction = 0;
+  if (*whole.end == '.') {
+    digits = digit_run(whole.end + 1, end, whole.value);
+    if (digits.end == nullptr) return false;
+    fraction = static_cast<std::int32_t>(digits.end - (whole.end + 1));
   }
-  if (whole + fraction == 0 || whole + fraction > kMostLeadingDigits) return false;
+  const std::ptrdiff_t count = (whole.end - p) + fraction;
+  if (count == 0 || count > kMostLeadingDigits) return false;
   Mantissa mantissa;
-  mantissa.leading = leading;
+  mantissa.leading = digits.value;
   mantissa.e = -fraction;
-  const int c = in.peek();
-  if (c == 'e' || c == 'E') {
-    in.take();
-    const bool negative_exponent = in.take_sign();
-    if (!is_digit(in.peek())) return false;
+  p = digits.end;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (p == end) return false;
+    const bool negative_exponent = *p == '-';
+    p += is_sign(*p) ? 1 : 0;
+    if (p == end || !is_digit(*p)) return false;
     std::int32_t magnitude = 0;
-    for (int d = in.peek(); is_digit(d); d = in.peek()) {
-      if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (d - '0');
-      in.take();
-    }
+    for (; p != end && is_digit(*p); ++p)
+      if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (*p - '0');
     mantissa.apply_exponent(negative_exponent, magnitude);
   }
-  if (!in.ends_here()) return false;
+  // The steps pass over CR bytes and stop at the byte after them, which
+  // must then be held and unable to go on with the number; the CR bytes
+  // are taken, as the steps take them.
+  if (p == end) return false;
+  if (*p == kCarriageReturn) {
+    while (p != end && *p == kCarriageReturn) ++p;
+    if (p == end || may_continue(*p)) return false;
+  }
   cell = single_value(mantissa.value(), mantissa.e, negative);
-  consumed = in.consumed();
+  consumed = static_cast<std::size_t>(p - begin);
   return true;
 }
 
