@@ -158,11 +158,12 @@ ReadStatus read_steps(Source& in, float& cell) {
 
 // The usual number read in place from the bytes a stream holds, as they
 // stand in its buffer (CR and Ctrl-Z bytes still in): white space, a sign,
-// at most 19 digits with at most one point, an exponent, and the byte
-// after the number held too. Gives true, with the cell set and consumed
-// the bytes the steps would take, where it stores what the steps store;
-// false, taking nothing, for anything else: a number that meets the end
-// of the bytes held, a longer mantissa, a CR inside a number, a failure.
+// at most 19 digits with at most one point, an exponent. Gives true, with
+// the cell set and consumed the bytes the steps would take, where it
+// stores what the steps store; false, taking nothing, for anything else:
+// a number that comes within eight bytes of the end of the bytes held
+// (which the steps then read across the refill, or up to the end of the
+// file), a longer mantissa, a CR inside a number, a failure.
 bool read_in_place(std::string_view held, float& cell, std::size_t& consumed);
 
 }  // namespace number_read_detail
