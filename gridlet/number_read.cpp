@@ -21,23 +21,16 @@ constexpr std::int32_t kPrescaleExponent = 2466;
 
 constexpr Extended kInfinity = Extended::infinity();
 
-Extended power_of_ten(std::int32_t k) {
-  const auto u = static_cast<unsigned>(k);
-  return u < kReadPowers ? kReadPowerTable[u] : read_power_of_ten(u);
-}
-
 constexpr auto kReadDivisors = divisor_table(kReadPowerTable);
 constexpr ExtendedDivisor kTenTo2466Divisor(kTenTo2466);
 
-Extended divided_by_power_of_ten(Extended x, std::int32_t k) {
-  const auto u = static_cast<unsigned>(k);
-  return u < kReadPowers ? x / kReadDivisors[u] : x / read_power_of_ten(u);
-}
-
-// x × 10^e for kSmallestExponent <= e <= kLargestExponent.
+// x × 10^e for kSmallestExponent <= e <= kLargestExponent: by the tables
+// for everyday exponents, else by a power built for it.
 Extended scaled(Extended x, std::int32_t e) {
-  if (e > 0) return x * power_of_ten(e);
-  if (e < 0) return divided_by_power_of_ten(x, -e);
+  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
+  if (k >= kReadPowers) [[unlikely]] return e > 0 ? x * read_power_of_ten(k) : x / read_power_of_ten(k);
+  if (e > 0) return x * kReadPowerTable[k];
+  if (e < 0) return x / kReadDivisors[k];
   return x;
 }
 
