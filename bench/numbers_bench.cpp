@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Number read and number text per value, side by side with the standard
-// library's conversions, over the same 10,000 numbers for every case.
+// library's conversions, over the same 10,000 numbers for every case. The
+// read is the program's own, through the data file's stream.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "number_read.h"
+#include "enter.h"
 #include "number_text.h"
+#include "streams.h"
+#include "tests/support/memory_file.h"
 
 namespace {
 
@@ -77,16 +80,40 @@ void count_items(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kCount));
 }
 
+// The texts as a data file holds them, five to a line with CR LF line
+// ends, so that the reads meet CR bytes and the ends of the stream's buffer
+// as the program's reads do.
+std::string data_file_of(const std::vector<std::string>& texts) {
+  constexpr std::size_t kPerLine = 5;
+  std::string data;
+  for (std::size_t i = 0; i < texts.size(); ++i) data += texts[i] + (i % kPerLine == kPerLine - 1 ? "\r\n" : " ");
+  return data;
+}
+
+// The program's own read, fin >> cell, over a file held in memory: the
+// stream's refills are timed with the numbers.
 void read_ours(benchmark::State& state) {
-  const auto& in = texts();
+  const support::MemoryFile file("numbers.dat");
+  file.replace(data_file_of(texts()));
+  gridlet::InStream in;
+  bool all_stored = true;
   for (auto _ : state) {
-    for (const std::string& t : in) {
+    // Opening looks at the start of the file once, for its encoding: a
+    // cost of the file, which file/ours times, not of each number.
+    state.PauseTiming();
+    in.open(file.path().c_str());
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < kCount; ++i) {
       float cell = 0;
-      std::size_t consumed = 0;
-      benchmark::DoNotOptimize(gridlet::read_number(t, cell, consumed));
+      in >> cell;
       benchmark::DoNotOptimize(cell);
     }
+    state.PauseTiming();
+    all_stored = all_stored && !in.fail();
+    in.close();
+    state.ResumeTiming();
   }
+  if (!all_stored) state.SkipWithError("a number failed to read");
   count_items(state);
 }
 

@@ -2,7 +2,8 @@
 // Any bytes as a data file, through enter and p to the result file, which
 // must always be the fourteen-line table. The header lines and the cells
 // are also checked against a plain model of the reading rules over the
-// file's text held in memory.
+// file's text held in memory: the number read's steps byte by byte, where
+// the program reads the usual number in place in the stream's buffer.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,26 @@ std::string text_of(const std::uint8_t* data, std::size_t size, const Encoding& 
   return text;
 }
 
+// The text in memory as a source of bytes for the number read's steps.
+class TextBytes {
+ public:
+  explicit TextBytes(std::string_view text) : text_(text) {}
+  int peek() const { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1; }
+  void take() { ++at_; }
+  std::size_t consumed() const { return at_; }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+ReadStatus read_in_memory(std::string_view text, float& cell, std::size_t& consumed) {
+  TextBytes in(text);
+  const ReadStatus status = number_read_detail::read_steps(in, cell);
+  consumed = in.consumed();
+  return status;
+}
+
 // The reading rules over the text in memory.
 struct Model {
   std::string header[kHeaderLines];
@@ -81,7 +102,7 @@ struct Model {
       for (float& cell : row) {
         if (stopped) return;
         std::size_t consumed = 0;
-        const ReadStatus status = read_number(text.substr(at), cell, consumed);
+        const ReadStatus status = read_in_memory(text.substr(at), cell, consumed);
         at += consumed;
         stopped = status != ReadStatus::stored;
       }
@@ -131,7 +152,7 @@ void check_row(std::string_view line, const float* row, const Encoding& encoding
     // The text is the cell to five significant digits.
     float back = 0;
     std::size_t consumed = 0;
-    check(read_number(text, back, consumed) == ReadStatus::stored && consumed == text.size(), "text reads back");
+    check(read_in_memory(text, back, consumed) == ReadStatus::stored && consumed == text.size(), "text reads back");
     const double v = row[j];
     check(std::fabs(back - v) <= 5.0001e-5 * std::fabs(v) + 1.5e-45, "text close to the cell");
   }

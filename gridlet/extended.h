@@ -25,6 +25,18 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float
 
 struct ExtendedDivisor;
 
+// The one rounding step of every operation and conversion: to nearest,
+// ties to even. rest holds the bits dropped, aligned to its top, so that
+// its top bit is worth half a unit of the last place kept and any other
+// bit set means "more than nothing"; kept is what stays, of which only
+// the last bit counts. Gives 1 when the kept part goes up by a unit.
+// Rounding goes up as often as down, so it is worked out in arithmetic
+// rather than branched on.
+constexpr std::uint64_t rounds_up(std::uint64_t kept, std::uint64_t rest) {
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+  return (static_cast<std::uint64_t>(rest > kHalf) | (static_cast<std::uint64_t>(rest == kHalf) & kept)) & 1;
+}
+
 class Extended {
  public:
   // The value is significand × 2^(exponent - 63). A normal value has the
@@ -106,6 +118,8 @@ class Extended {
     std::int32_t exponent;
   };
   constexpr Unpacked unpacked() const {
+    // Normal values, already in form, are the usual ones.
+    if ((significand_ & kTopBit) != 0) [[likely]] return {significand_, exponent_};
     const int shift = std::countl_zero(significand_);
     return {significand_ << shift, exponent_ - shift};
   }
@@ -159,9 +173,7 @@ constexpr Extended Extended::rounded(std::uint64_t significand, std::uint64_t re
     significand >>= s;
     exponent = kMinExponent;
   }
-  // Rounding up is as likely as not: add it rather than branch on it.
-  const std::uint64_t up = rest > kTopBit || (rest == kTopBit && (significand & 1) != 0) ? 1 : 0;
-  const std::uint64_t sum = significand + up;
+  const std::uint64_t sum = significand + rounds_up(significand, rest);
   // A subnormal rounded up to 2^63 is the smallest normal, already in form.
   if (sum != 0) return from_parts(sum, exponent);
   // All ones rounded up: the next power of two.
@@ -176,8 +188,11 @@ constexpr Extended operator*(Extended a, Extended b) {
   const Extended::Unpacked y = b.unpacked();
   const wide::U128 p = wide::multiply(x.significand, y.significand);
   // Both factors lie in [2^63, 2^64): the product in [2^126, 2^128).
-  if ((p.high & Extended::kTopBit) != 0) return Extended::rounded(p.high, p.low, x.exponent + y.exponent + 1);
-  return Extended::rounded((p.high << 1) | (p.low >> 63), p.low << 1, x.exponent + y.exponent);
+  // Which of the two is as likely as not: shifted by arithmetic.
+  const std::uint64_t top = p.high >> 63;
+  const std::uint64_t shift = top ^ 1;
+  const std::uint64_t significand = (p.high << shift) | ((p.low >> 63) & shift);
+  return Extended::rounded(significand, p.low << shift, x.exponent + y.exponent + static_cast<std::int32_t>(top));
 }
 
 // a / b for a finite non-zero a and a normal b whose significand divide
@@ -188,10 +203,10 @@ template <class Significand>
 constexpr Extended Extended::quotient(Extended a, std::uint64_t b_significand, std::int32_t b_exponent,
                                       Significand b) {
   const Unpacked x = a.unpacked();
-  const bool x_not_below = x.significand >= b_significand;
-  const wide::Quotient q =
-      x_not_below ? wide::divide(x.significand >> 1, x.significand << 63, b) : wide::divide(x.significand, 0, b);
-  const std::int32_t exponent = x.exponent - b_exponent - (x_not_below ? 0 : 1);
+  // x's significand is below b's as often as not: shifted by arithmetic.
+  const std::uint64_t not_below = x.significand >= b_significand ? 1 : 0;
+  const wide::Quotient q = wide::divide(x.significand >> not_below, (x.significand << 63) & (0 - not_below), b);
+  const std::int32_t exponent = x.exponent - b_exponent - static_cast<std::int32_t>(not_below ^ 1);
   const std::uint64_t r = q.remainder;
   const bool half = r == b_significand - r;
   const bool at_least_half = r >= b_significand - r;
@@ -245,41 +260,34 @@ constexpr Extended operator+(Extended a, Extended b) {
 constexpr float Extended::to_float() const {
   constexpr std::int32_t kFloatMinExponent = -126;
   constexpr std::int32_t kFloatMaxExponent = 127;
+  constexpr std::uint64_t kInfinityBits = 0x7F800000u;
   constexpr int kDroppedBits = 63 - 23;
-  if (is_infinite()) return std::numeric_limits<float>::infinity();
-  if (is_zero()) return 0.0f;
-  const Unpacked u = unpacked();
-  if (u.exponent > kFloatMaxExponent) return std::numeric_limits<float>::infinity();
-  // Below the normal float range the last place stays 2^-149.
-  const std::int64_t shift =
-      kDroppedBits + (u.exponent < kFloatMinExponent ? std::int64_t{kFloatMinExponent} - u.exponent : 0);
-  if (shift > 64) return 0.0f;  // below half the smallest subnormal
-  if (shift == 64) return std::bit_cast<float>(static_cast<std::uint32_t>((u.significand << 1) != 0 ? 1 : 0));
-  const auto s = static_cast<int>(shift);
-  const std::uint64_t half = std::uint64_t{1} << (s - 1);
-  const std::uint64_t rest = u.significand & ((half << 1) - 1);
-  std::uint64_t mantissa = u.significand >> s;
-  mantissa += rest > half || (rest == half && (mantissa & 1) != 0) ? 1 : 0;
+  // Below the normal float range the last place stays 2^-149: more bits
+  // are dropped, up to all 64.
+  std::int32_t exponent = exponent_;
+  std::uint64_t significand = significand_;
+  int dropped = kDroppedBits;
+  if ((significand & kTopBit) == 0 || exponent < kFloatMinExponent || exponent > kFloatMaxExponent) [[unlikely]] {
+    if (is_infinite() || exponent > kFloatMaxExponent) return std::numeric_limits<float>::infinity();
+    if (is_zero()) return 0.0f;
+    const Unpacked u = unpacked();
+    if (u.exponent < kFloatMinExponent) {
+      const std::int64_t shift = kDroppedBits + (std::int64_t{kFloatMinExponent} - u.exponent);
+      if (shift > 64) return 0.0f;  // below half the smallest subnormal
+      dropped = static_cast<int>(shift);
+    }
+    significand = u.significand;
+    exponent = std::max(u.exponent, kFloatMinExponent);
+  }
+  const std::uint64_t kept = (significand >> (dropped - 1)) >> 1;
+  const std::uint64_t mantissa = kept + rounds_up(kept, significand << (64 - dropped));
   // A normal mantissa carries the implicit bit 2^23 into the biased exponent,
-  // and a rounding carry to 2^24 moves it on by one: the bits add up.
-  const std::int32_t biased_less_one = u.exponent < kFloatMinExponent ? 0 : u.exponent - kFloatMinExponent;
-  const std::uint64_t bits = (static_cast<std::uint64_t>(biased_less_one) << 23) + mantissa;
-  if (bits >= 0x7F800000u) return std::numeric_limits<float>::infinity();
+  // and a rounding carry to 2^24 moves it on by one: the bits add up. A
+  // subnormal one has no implicit bit, and its biased exponent is 0.
+  const auto biased_less_one = static_cast<std::uint64_t>(exponent - kFloatMinExponent);
+  const std::uint64_t bits = (biased_less_one << 23) + mantissa;
+  if (bits >= kInfinityBits) return std::numeric_limits<float>::infinity();
   return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-}
-
-// The integer part of x, and x less it (exact): for 0 <= x < 2^63.
-constexpr std::uint64_t integer_part(Extended x) {
-  const std::int32_t e = x.exponent();
-  if (e < 0) return 0;
-  return x.significand() >> (63 - e);
-}
-constexpr Extended fraction_part(Extended x) {
-  const std::int32_t e = x.exponent();
-  if (e < 0) return x;
-  const std::uint64_t fraction = x.significand() << (e + 1) >> (e + 1);
-  return fraction == 0 ? Extended{} : Extended::rounded(fraction << std::countl_zero(fraction), 0,
-                                                        e - std::countl_zero(fraction));
 }
 
 // Powers of ten are built by square-and-multiply, and the two conversions

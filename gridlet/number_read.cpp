@@ -21,33 +21,23 @@ constexpr std::int32_t kPrescaleExponent = 2466;
 
 constexpr Extended kInfinity = Extended::infinity();
 
-// The largest float, exactly.
-constexpr Extended kFloatMax = Extended::from_float(std::numeric_limits<float>::max());
-
-Extended power_of_ten(std::int32_t k) {
-  const auto u = static_cast<unsigned>(k);
-  return u < kReadPowers ? kReadPowerTable[u] : read_power_of_ten(u);
-}
-
 constexpr auto kReadDivisors = divisor_table(kReadPowerTable);
 constexpr ExtendedDivisor kTenTo2466Divisor(kTenTo2466);
 
-Extended divided_by_power_of_ten(Extended x, std::int32_t k) {
-  const auto u = static_cast<unsigned>(k);
-  return u < kReadPowers ? x / kReadDivisors[u] : x / read_power_of_ten(u);
-}
-
-// x × 10^e for kSmallestExponent <= e <= kLargestExponent.
+// x × 10^e for kSmallestExponent <= e <= kLargestExponent: by the tables
+// for everyday exponents, else by a power built for it.
 Extended scaled(Extended x, std::int32_t e) {
-  if (e > 0) return x * power_of_ten(e);
-  if (e < 0) return divided_by_power_of_ten(x, -e);
+  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
+  if (k >= kReadPowers) [[unlikely]] return e > 0 ? x * read_power_of_ten(k) : x / read_power_of_ten(k);
+  if (e > 0) return x * kReadPowerTable[k];
+  if (e < 0) return x / kReadDivisors[k];
   return x;
 }
 
 Extended value_of(Extended x, std::int32_t e) {
   // A zero mantissa is 0 whatever the exponent: only a non-zero one can
   // overflow.
-  if (x == 0) return 0;
+  if (x.is_zero()) return 0;
   if (e > kLargestExponent) return kInfinity;
   if (e >= kSmallestExponent) return scaled(x, e);
   x = x / kTenTo2466Divisor;
@@ -59,10 +49,14 @@ Extended value_of(Extended x, std::int32_t e) {
 }  // namespace
 
 bool Mantissa::accumulate_extended(int digit) {
-  if (x.is_zero() && !full) x = leading;
+  if (!extended) {
+    x = leading;
+    extended = true;
+    leading = kOutOfUse;
+  }
   if (full) return false;
   const Extended next = x * 10 + digit;
-  if (next > kExtendedMax) {
+  if (next > Extended::max()) {
     full = true;
     return false;
   }
@@ -71,223 +65,140 @@ bool Mantissa::accumulate_extended(int digit) {
 }
 
 float single_value(Extended x, std::int32_t e, bool negative) {
-  const Extended magnitude = value_of(x, e);
+  constexpr std::uint32_t kLargest = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
+  constexpr std::uint32_t kSign = 0x80000000u;
   // Everything above the largest float, however far, is stored as the
-  // largest float; the comparison also keeps the conversion in range.
-  const float single = magnitude > kFloatMax ? std::numeric_limits<float>::max() : magnitude.to_float();
-  return negative ? -single : single;
+  // largest float: the rounding is monotonic, so it rounds to the largest
+  // float or to infinity, and the bits of a float's magnitude order as its
+  // values do.
+  const std::uint32_t magnitude = std::min(std::bit_cast<std::uint32_t>(value_of(x, e).to_float()), kLargest);
+  return std::bit_cast<float>(magnitude | (negative ? kSign : 0));
 }
-
-}  // namespace number_read_detail
 
 namespace {
 
-using number_read_detail::kFloatMax;
-using number_read_detail::kReadDivisors;
-using number_read_detail::single_value;
-
-// A normal extended value as its fields, the exponent well inside the
-// range; x × 10^k and x ÷ 10^k below are computed as operator* and
-// operator/ compute them, less the branches such values never take.
-struct Normal {
-  std::uint64_t significand;
-  std::int32_t exponent;
-};
-
-// Rounding goes up as often as down, so it is worked out in arithmetic
-// rather than branched on: 1 when rest (half being half a unit) takes the
-// last kept bits up, to nearest, ties to even.
-constexpr std::uint64_t round_up(std::uint64_t rest, std::uint64_t half, std::uint64_t kept) {
-  return (static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & kept)) & 1;
-}
-
-// Rounded to the 64-bit significand, ties to even, as Extended::rounded
-// does within the range: a carry out of the top gives the next power of
-// two.
-constexpr Normal rounded_normal(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
-  constexpr std::uint64_t kHalf = Extended::kTopBit;
-  const std::uint64_t sum = significand + round_up(rest, kHalf, significand);
-  return sum != 0 ? Normal{sum, exponent} : Normal{kHalf, exponent + 1};
-}
-
-constexpr Normal times(Normal x, Extended power) {
-  const wide::U128 p = wide::multiply(x.significand, power.significand());
-  const std::int32_t exponent = x.exponent + power.exponent();
-  // Both factors lie in [2^63, 2^64): the product in [2^126, 2^128).
-  // Which of the two is as likely as not: shifted by arithmetic.
-  const std::uint64_t top = p.high >> 63;
-  const std::uint64_t shift = top ^ 1;
-  const std::uint64_t significand = (p.high << shift) | ((p.low >> 63) & shift);
-  return rounded_normal(significand, p.low << shift, exponent + static_cast<std::int32_t>(top));
-}
-
-constexpr Normal divided(Normal x, const ExtendedDivisor& power) {
-  const std::uint64_t d = power.value.significand();
-  // x's significand is below d as often as not: shifted by arithmetic.
-  const std::uint64_t not_below = x.significand >= d ? 1 : 0;
-  const std::uint64_t high = x.significand >> not_below;
-  const std::uint64_t low = (x.significand << 63) & (0 - not_below);
-  const wide::Quotient q = wide::divide(high, low, power.significand);
-  const std::uint64_t r = q.remainder;
-  const bool half = r == d - r;
-  const bool at_least_half = r >= d - r;
-  const std::uint64_t rest = (at_least_half ? Extended::kTopBit : 0) | (r != 0 && !half ? 1 : 0);
-  const std::int32_t exponent = x.exponent - power.value.exponent() - static_cast<std::int32_t>(1 - not_below);
-  return rounded_normal(q.quotient, rest, exponent);
-}
-
-// The stored magnitude, as single_value gives it: the largest float above
-// it, else rounded to single precision, ties to even.
-float single_of(Normal v) {
-  constexpr std::int32_t kFloatMaxExponent = 127;
-  constexpr std::int32_t kFloatMinExponent = -126;
-  constexpr int kDroppedBits = 63 - 23;
-  constexpr std::uint64_t kHalf = std::uint64_t{1} << (kDroppedBits - 1);
-  if (v.exponent > kFloatMaxExponent ||
-      (v.exponent == kFloatMaxExponent && v.significand > kFloatMax.significand())) {
-    return std::numeric_limits<float>::max();
-  }
-  if (v.exponent < kFloatMinExponent) return Extended::from_parts(v.significand, v.exponent).to_float();
-  const std::uint64_t rest = v.significand & ((kHalf << 1) - 1);
-  std::uint64_t mantissa = v.significand >> kDroppedBits;
-  mantissa += round_up(rest, kHalf, mantissa);
-  // The implicit bit 2^23 carries into the biased exponent, and so does a
-  // rounding carry to 2^24.
-  const auto biased_less_one = static_cast<std::uint64_t>(v.exponent - kFloatMinExponent);
-  return std::bit_cast<float>(static_cast<std::uint32_t>((biased_less_one << 23) + mantissa));
-}
-
-// x × 10^e stored as single_value stores it, for the x a mantissa of at
-// most 19 digits leaves in leading.
-float leading_value(std::uint64_t leading, std::int32_t e, bool negative) {
-  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
-  if (leading == 0 || k >= kReadPowers) return single_value(Extended(leading), e, negative);
-  // From 1 to 2^64 times at most 10^127 or divided by it, the value stays
-  // far inside the normal extended range: value_of takes none of its
-  // other branches, and neither 0, infinity nor a subnormal arises in the
-  // operation. For e = 0 the multiplication by 1 is exact, as leaving x
-  // alone is.
-  const int shift = std::countl_zero(leading);
-  const Normal x{leading << shift, 63 - shift};
-  const Normal magnitude = e >= 0 ? times(x, kReadPowerTable[k]) : divided(x, kReadDivisors[k]);
-  const float single = single_of(magnitude);
-  return negative ? -single : single;
-}
-
-// The usual number over memory, parsed and valued in one go: at most 19
-// mantissa digits, so that accumulate keeps every one in leading (before
-// each digit leading is below 10^18, within kLeadingLimit) and the
-// decimal exponent counts only fraction digits, never saturating. Anything
-// else (more digits, a failure) is left to the plain steps, which then
-// start again from the first byte.
-using number_read_detail::is_digit;
-using number_read_detail::is_space;
-
+constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr int kMostLeadingDigits = 19;
 
-class Bytes {
- public:
-  explicit Bytes(std::string_view text)
-      : begin_(reinterpret_cast<const unsigned char*>(text.data())), at_(begin_), end_(begin_ + text.size()) {}
-  // The next byte, or -1 at the end.
-  int peek() const { return at_ < end_ ? *at_ : -1; }
-  void take(std::size_t count = 1) { at_ += count; }
-  // Takes a sign if one comes; true for "-". Signs come as often as not,
-  // so the taking is counted rather than branched on.
-  bool take_sign() {
-    const int c = peek();
-    take(c == '+' || c == '-' ? 1 : 0);
-    return c == '-';
-  }
-  std::size_t consumed() const { return static_cast<std::size_t>(at_ - begin_); }
+// Bytes that may go on with a number, whatever part of it came before.
+constexpr bool may_continue(unsigned char c) {
+  return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
 
- private:
-  const unsigned char* begin_;
-  const unsigned char* at_;
-  const unsigned char* end_;
+constexpr int kWordBytes = 8;
+
+// Eight bytes as one word, the first in the lowest byte on any CPU (the
+// compilers make one load of it where that is the CPU's order).
+constexpr std::uint64_t word_of(const unsigned char* p) {
+  const auto b = [p](int i) { return std::uint64_t{p[i]} << (8 * i); };
+  return b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6) | b(7);
+}
+
+// How many of a word's bytes from the first on are digits, 0 to 8. The top
+// bit of a byte in the mask tells that it is no digit; carries and borrows
+// only run upwards from a byte that is no digit, so the first such byte is
+// always told right.
+constexpr int digits_in(std::uint64_t word) {
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  const std::uint64_t not_digit = ((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & kTops;
+  return std::countr_zero(not_digit) / 8;
+}
+
+// The value of a word's first count digits, 0 <= count <= 8: moved to the
+// top with zeros before them (in two shifts, as a count of 0 moves them
+// out by 64 bits), then joined into pairs, fours and eights of digits by
+// three multiplications.
+constexpr std::uint64_t value_of_digits(std::uint64_t word, int count) {
+  constexpr std::uint64_t kZeros = 0x3030303030303030u;
+  constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
+  constexpr std::uint64_t kHundredAndMillion = 100 + (std::uint64_t{1000000} << 32);
+  constexpr std::uint64_t kOneAndTenThousand = 1 + (std::uint64_t{10000} << 32);
+  const int half_shift = 4 * (kWordBytes - count);
+  word = ((word - kZeros) << half_shift) << half_shift;
+  word = word * 10 + (word >> 8);
+  return ((word & kPairs) * kHundredAndMillion + ((word >> 16) & kPairs) * kOneAndTenThousand) >> 32;
+}
+
+constexpr std::uint64_t kScale[kWordBytes + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// A run of digits in place, taken into a value eight bytes at a time: the
+// byte after it and the value, which is of no use once the digits are
+// more than 19. Nothing (a null end) when the bytes held end within eight
+// bytes of the run's end, before it can be told.
+struct Run {
+  const unsigned char* end;
+  std::uint64_t value;
 };
 
-// Takes a run of digits into leading; returns how many, or more than
-// kMostLeadingDigits once there are too many (leading is then of no use).
-int take_digits(Bytes& in, std::uint64_t& leading, int before) {
-  int count = 0;
-  int c = in.peek();
-  while (is_digit(c)) {
-    leading = leading * 10 + static_cast<std::uint64_t>(c - '0');
-    ++count;
-    in.take();
-    if (before + count > kMostLeadingDigits) break;
-    c = in.peek();
+constexpr Run digit_run(const unsigned char* p, const unsigned char* end, std::uint64_t value) {
+  while (end - p >= kWordBytes) {
+    const std::uint64_t word = word_of(p);
+    const int count = digits_in(word);
+    value = value * kScale[count] + value_of_digits(word, count);
+    p += count;
+    if (count < kWordBytes) return {p, value};
   }
-  return count;
+  return {nullptr, value};
 }
 
-// The exponent part after its letter, as the plain steps read it; false
-// when no digit follows the letter and its sign (a failure).
-bool take_exponent(Bytes& in, std::int32_t& e) {
-  using namespace number_read_detail;
-  const bool negative = in.take_sign();
-  int c = in.peek();
-  if (!is_digit(c)) return false;
-  std::int32_t magnitude = 0;
-  while (is_digit(c)) {
-    if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (c - '0');
-    in.take();
-    c = in.peek();
-  }
-  // The mantissa leaves e in [-19, 0] and the magnitude stays below
-  // 493200, so only a negative exponent can meet a bound, the lower one.
-  e = std::clamp(e + (negative ? -magnitude : magnitude), -kExponentClamp, kExponentClamp);
-  return true;
-}
-
-bool read_usual(std::string_view text, float& cell, std::size_t& consumed) {
-  Bytes in(text);
-  int c = in.peek();
-  while (is_space(c)) {
-    in.take();
-    c = in.peek();
-  }
-  const bool negative = in.take_sign();
-  std::uint64_t leading = 0;
-  const int whole = take_digits(in, leading, 0);
-  int fraction = 0;
-  if (in.peek() == '.') {
-    in.take();
-    fraction = take_digits(in, leading, whole);
-  }
-  if (whole + fraction == 0 || whole + fraction > kMostLeadingDigits) return false;
-  std::int32_t e = -fraction;
-  c = in.peek();
-  if (c == 'e' || c == 'E') {
-    in.take();
-    if (!take_exponent(in, e)) return false;
-  }
-  cell = leading_value(leading, e, negative);
-  consumed = in.consumed();
-  return true;
-}
-
-class MemorySource {
- public:
-  explicit MemorySource(std::string_view text) : text_(text) {}
-  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
-  void take() { ++pos_; }
-  std::size_t consumed() const { return pos_; }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
+constexpr bool is_sign(int c) { return c == '+' || c == '-'; }
 
 }  // namespace
 
-ReadStatus read_number(std::string_view text, float& cell, std::size_t& consumed) {
-  if (read_usual(text, cell, consumed)) return ReadStatus::stored;
-  MemorySource in(text);
-  const ReadStatus status = read_number(in, cell);
-  consumed = in.consumed();
-  return status;
+// With at most kMostLeadingDigits digits, accumulate keeps every one in
+// leading (before each digit leading is below 10^18, within kLeadingLimit)
+// and the decimal exponent counts only fraction digits, never saturating:
+// the mantissa the steps make, without their checks. Any byte other than
+// the steps' own ends the scan where they would stop too, except a CR
+// (looked past below) and a Ctrl-Z, which also ends the number for them.
+bool read_in_place(std::string_view held, float& cell, std::size_t& consumed) {
+  const auto* const begin = reinterpret_cast<const unsigned char*>(held.data());
+  const unsigned char* const end = begin + held.size();
+  const unsigned char* p = begin;
+  while (p != end && is_space(*p)) ++p;
+  if (end - p < kWordBytes) return false;
+  const bool negative = *p == '-';
+  // Signs come as often as not: taken by arithmetic.
+  p += is_sign(*p) ? 1 : 0;
+  const Run whole = digit_run(p, end, 0);
+  if (whole.end == nullptr) return false;
+  Run digits = whole;
+  std::int32_t fraction = 0;
+  if (*whole.end == '.') {
+    digits = digit_run(whole.end + 1, end, whole.value);
+    if (digits.end == nullptr) return false;
+    fraction = static_cast<std::int32_t>(digits.end - (whole.end + 1));
+  }
+  const std::ptrdiff_t count = (whole.end - p) + fraction;
+  if (count == 0 || count > kMostLeadingDigits) return false;
+  Mantissa mantissa;
+  mantissa.leading = digits.value;
+  mantissa.e = -fraction;
+  p = digits.end;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (p == end) return false;
+    const bool negative_exponent = *p == '-';
+    p += is_sign(*p) ? 1 : 0;
+    if (p == end || !is_digit(*p)) return false;
+    std::int32_t magnitude = 0;
+    for (; p != end && is_digit(*p); ++p)
+      if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (*p - '0');
+    mantissa.apply_exponent(negative_exponent, magnitude);
+  }
+  // The steps pass over CR bytes and stop at the byte after them, which
+  // must then be held and unable to go on with the number; the CR bytes
+  // are taken, as the steps take them.
+  if (p == end) return false;
+  if (*p == kCarriageReturn) {
+    while (p != end && *p == kCarriageReturn) ++p;
+    if (p == end || may_continue(*p)) return false;
+  }
+  cell = single_value(mantissa.value(), mantissa.e, negative);
+  consumed = static_cast<std::size_t>(p - begin);
+  return true;
 }
+
+}  // namespace number_read_detail
 
 }  // namespace gridlet

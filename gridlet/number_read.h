@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The number read of the data file: an optional sign, digits with at most
 // one point, an optional exponent, turned into a single-precision value in
-// extended arithmetic. A pure function over a source of bytes, so the
-// stream, the tests and the benchmark feed it alike.
+// extended arithmetic, from the data file's stream: the usual number in
+// place in the stream's buffer, any other byte by byte.
 #pragma once
 
 #include <algorithm>
@@ -45,20 +45,24 @@ constexpr std::uint64_t kLeadingLimit = (std::numeric_limits<std::uint64_t>::max
 
 // x × 10^e with the exponent part still to come.
 struct Mantissa {
-  // The digits' value once they outgrow leading; 0 until then.
+  // The digits' value while it stays at most kLeadingLimit before a digit;
+  // out of use (above the limit for good) once x takes over.
+  std::uint64_t leading = 0;
+  // The digits' value once they outgrow leading.
   Extended x = 0;
-  std::int32_t e = 0;
+  bool extended = false;
   // Set once another digit would overflow the extended range; from then
   // on digits leave x alone.
   bool full = false;
-  // The digits' value while it stays at most kLeadingLimit.
-  std::uint64_t leading = 0;
+  std::int32_t e = 0;
 
-  Extended value() const { return x.is_zero() ? Extended(leading) : x; }
+  static constexpr std::uint64_t kOutOfUse = std::numeric_limits<std::uint64_t>::max();
+
+  Extended value() const { return extended ? x : Extended(leading); }
 
   // Returns false, leaving the value alone, when the digit would overflow it.
   bool accumulate(int digit) {
-    if (x.is_zero() && leading <= kLeadingLimit && !full) {
+    if (leading <= kLeadingLimit) [[likely]] {
       leading = leading * 10 + static_cast<std::uint64_t>(digit);
       return true;
     }
@@ -76,8 +80,6 @@ struct Mantissa {
   void apply_exponent(bool negative, std::int32_t magnitude) {
     e = negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
   }
-
-  static constexpr Extended kExtendedMax = Extended::max();
 };
 
 // x × 10^e in extended arithmetic, negated when negative, stored as a
@@ -89,16 +91,14 @@ constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr ReadStatus stopped_by(int c) { return c < 0 ? ReadStatus::failed_at_end : ReadStatus::failed; }
 
-}  // namespace number_read_detail
-
-// Source: int peek() gives the next byte, 0 to 255, or -1 at the end of the
-// file; void take() consumes it. Skips white space, then reads one number.
-// The byte that stops the number is looked at, never taken. On stored the
-// cell is set; on a failure it keeps its value, and what was consumed
-// before the failure stays consumed.
+// The steps of the number read, one byte at a time. Source: int peek()
+// gives the next byte, 0 to 255, or -1 at the end of the file; void take()
+// consumes it. Skips white space, then reads one number. The byte that
+// stops the number is looked at, never taken. On stored the cell is set;
+// on a failure it keeps its value, and what was consumed before the
+// failure stays consumed.
 template <class Source>
-ReadStatus read_number(Source& in, float& cell) {
-  using namespace number_read_detail;
+ReadStatus read_steps(Source& in, float& cell) {
   int c = in.peek();
   while (is_space(c)) {
     in.take();
@@ -156,8 +156,32 @@ ReadStatus read_number(Source& in, float& cell) {
   return ReadStatus::stored;
 }
 
-// The same over memory, where the end of text is the end of the file;
-// consumed receives the number of bytes taken.
-ReadStatus read_number(std::string_view text, float& cell, std::size_t& consumed);
+// The usual number read in place from the bytes a stream holds, as they
+// stand in its buffer (CR and Ctrl-Z bytes still in): white space, a sign,
+// at most 19 digits with at most one point, an exponent. Gives true, with
+// the cell set and consumed the bytes the steps would take, where it
+// stores what the steps store; false, taking nothing, for anything else:
+// a number that comes within eight bytes of the end of the bytes held
+// (which the steps then read across the refill, or up to the end of the
+// file), a longer mantissa, a CR inside a number, a failure.
+bool read_in_place(std::string_view held, float& cell, std::size_t& consumed);
+
+}  // namespace number_read_detail
+
+// Reads one number from a stream: held() views the bytes it has buffered
+// and skip(n) takes n of them; peek() and take() are those of a source of
+// the steps, refilling the buffer as needed. The usual number is read in
+// place; the steps take any other from the same position, byte by byte.
+template <class Stream>
+ReadStatus read_number(Stream& in, float& cell) {
+  using namespace number_read_detail;
+  std::size_t consumed = 0;
+  if (read_in_place(in.held(), cell, consumed)) {
+    in.skip(consumed);
+    return ReadStatus::stored;
+  }
+  return read_steps(in, cell);
+}
+
 
 }  // namespace gridlet

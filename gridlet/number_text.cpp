@@ -3,7 +3,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "extended.h"
 
@@ -22,9 +24,17 @@ constexpr std::uint32_t kFractionMask = 0x7FFFFF;
 constexpr std::int32_t kLog10Of2Numerator = 2466;
 constexpr std::int32_t kLog10Of2Denominator = 8192;
 
-constexpr int kDecimals = 4;
-// Half a unit of the last decimal, as the double nearest 0.00005.
-constexpr Extended kHalfLastDecimal = Extended::from_double(0.00005);
+constexpr std::size_t kDecimals = 4;
+// Half a unit of the last decimal, as the double nearest it (0.00005 for
+// four decimals): the quotient of two exact doubles, correctly rounded.
+constexpr double half_last_decimal() {
+  double unit = 1;
+  for (std::size_t i = 0; i < kDecimals; ++i) unit *= 10;
+  return 0.5 / unit;
+}
+constexpr Extended kHalfLastDecimal = Extended::from_double(half_last_decimal());
+// The sign, a digit, the point, the decimals and an exponent of two digits.
+static_assert(3 + kDecimals + 4 <= kNumberTextCapacity);
 constexpr Extended kOne = 1;
 constexpr Extended kTen = 10;
 
@@ -52,50 +62,49 @@ constexpr int kSignificandTop = 63;  // the top bit of an extended significand
 
 // x × 10 for 0 <= x < 1 held as a 64-bit binary fraction: the integer
 // part goes to digit, the new fraction is returned. When round is set, the
-// product is rounded to 64 significant bits, to nearest, ties to even, as
-// the extended multiplication rounds it: an integer part of n bits leaves
-// room for 64 - n fraction bits.
+// product is rounded to 64 significant bits as the extended multiplication
+// rounds it: an integer part of n bits leaves room for 64 - n fraction
+// bits, and the n below them are dropped.
 template <bool round>
 std::uint64_t times_ten(std::uint64_t fraction, int& digit) {
   const wide::U128 product = wide::multiply(fraction, 10);
   std::uint64_t high = product.high;
   std::uint64_t low = product.low;
   if constexpr (round) {
-    std::uint64_t dropped = high | (high >> 1);  // 2^n - 1 for the n bits of high <= 9
-    dropped |= dropped >> 2;
-    const std::uint64_t odd = (low & (dropped + 1)) != 0 ? 1 : 0;
-    // Half a unit less one, plus one when the kept part is odd: the
-    // dropped bits carry above a half, and at a half only from odd.
-    const std::uint64_t bias = (((dropped + 1) >> 1) - 1 + odd) & dropped;
-    const std::uint64_t sum = low + bias;
-    high += sum < low ? 1 : 0;
-    low = sum & ~dropped;
+    const auto n = static_cast<int>(std::bit_width(high));  // at most 4: high <= 9
+    const std::uint64_t unit = std::uint64_t{1} << n;
+    const std::uint64_t kept = low & ~(unit - 1);
+    const std::uint64_t sum = kept + (rounds_up(low >> n, (low << (63 - n)) << 1) << n);
+    high += sum < kept ? 1 : 0;
+    low = sum;
   }
   digit = static_cast<int>(high);
   return low;
 }
 
-// The five digits of x, 1 <= x < 10: the integer part, then four times
-// x = (x - digit) × 10 and its integer part. These steps run on the binary
-// fraction of x as a 64-bit integer: x - digit is exact, so the
-// subtraction only drops the integer part, and each product by 10 is
-// rounded exactly as the extended multiplication rounds it, which gives
+// Only the first products can need rounding. The first fraction has as
+// many bits as x had below its point, at most 63, so its lowest bit set is
+// 2^-63 or above; each product by 10 moves that bit up by one. A product
+// with an integer part of n <= 4 bits keeps 64 - n fraction bits, so from
+// the third product on nothing is lost, however many decimals follow.
+constexpr std::size_t kRoundedProducts = 2;
+
+template <std::size_t... I>
+void decimals_of(std::uint64_t fraction, int* decimals, std::index_sequence<I...>) {
+  ((fraction = times_ten<(I < kRoundedProducts)>(fraction, decimals[I])), ...);
+}
+
+// The 1 + kDecimals digits of x, 1 <= x < 10: the integer part, then
+// kDecimals times x = (x - digit) × 10 and its integer part. These steps
+// run on the binary fraction of x as a 64-bit integer: x - digit is exact,
+// so the subtraction only drops the integer part, and each product by 10
+// is rounded exactly as the extended multiplication rounds it, which gives
 // the same digits with one 64-bit product each.
-//
-// Only the first two products can need rounding. The first fraction has
-// as many bits as x had below its point, at most 63, so its lowest bit
-// set is 2^-63 or above; each product by 10 moves that bit up by one. A
-// product with an integer part of n <= 4 bits keeps 64 - n fraction bits,
-// so from the third product on nothing is lost.
 void digits_of(Extended x, int* digits) {
   const std::uint64_t significand = x.significand();
   const std::int32_t exponent = x.exponent();  // 0 to 3
   digits[0] = static_cast<int>(significand >> (kSignificandTop - exponent));
-  std::uint64_t fraction = significand << (exponent + 1);
-  fraction = times_ten<true>(fraction, digits[1]);
-  fraction = times_ten<true>(fraction, digits[2]);
-  fraction = times_ten<false>(fraction, digits[3]);
-  times_ten<false>(fraction, digits[4]);
+  decimals_of(significand << (exponent + 1), digits + 1, std::make_index_sequence<kDecimals>());
 }
 
 std::size_t write_text(const char* text, char* out) {
@@ -154,7 +163,7 @@ std::size_t number_text(float v, char* out) {
     d = d + 1;
   }
 
-  // Round to four decimals; a carry into a new digit rescales.
+  // Round to kDecimals decimals; a carry into a new digit rescales.
   x = x + kHalfLastDecimal;
   if (x >= kTen) {
     x = x / kTenDivisor;
@@ -164,14 +173,15 @@ std::size_t number_text(float v, char* out) {
   int digits[1 + kDecimals];
   digits_of(x, digits);
 
-  // All four decimals go out; the length keeps them up to the last one
+  // All the decimals go out; the length keeps them up to the last one
   // that is not 0, and the point only when one is kept.
   unsigned nonzero = 0;
-  for (int i = 1; i <= kDecimals; ++i) nonzero |= static_cast<unsigned>(digits[i] != 0) << (i - 1);
+  static_assert(kDecimals <= 32, "one bit of nonzero a decimal");
+  for (std::size_t i = 1; i <= kDecimals; ++i) nonzero |= static_cast<unsigned>(digits[i] != 0) << (i - 1);
   const auto kept = static_cast<std::size_t>(std::bit_width(nonzero));
   out[len] = static_cast<char>('0' + digits[0]);
   out[len + 1] = '.';
-  for (int i = 1; i <= kDecimals; ++i) out[len + 1 + static_cast<std::size_t>(i)] = static_cast<char>('0' + digits[i]);
+  for (std::size_t i = 1; i <= kDecimals; ++i) out[len + 1 + i] = static_cast<char>('0' + digits[i]);
   len += 1 + kept + (kept != 0 ? 1 : 0);
   return len + write_exponent(d, out + len);
 }

@@ -118,6 +118,13 @@ class InStream : public StreamState {
   // returned one.
   void take() { ++pos_; }
 
+  // The bytes buffered from the next one on, as the file has them: CR and
+  // Ctrl-Z bytes are still in, for a reader that scans them in place and
+  // deals with them as peek() does. Empty once the end is met.
+  std::string_view held() const { return {reinterpret_cast<const char*>(buffer_) + pos_, len_ - pos_}; }
+  // Take count bytes of held().
+  void skip(std::size_t count) { pos_ += count; }
+
  private:
   static constexpr unsigned char kCarriageReturn = 0x0D;
   static constexpr unsigned char kEndOfFile = 0x1A;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "stream_read.h"
+
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -14,19 +16,14 @@
 namespace {
 
 using gridlet::ReadStatus;
+using gridlet::kStreamBuffer;
+using numbers::read_through_stream;
+using numbers::StreamRead;
 
 constexpr float kUntouched = 42.0f;
 
-struct Read {
-  ReadStatus status;
-  float cell;
-  std::size_t consumed;
-};
-
-Read read(std::string_view text) {
-  Read r{ReadStatus::failed, kUntouched, 0};
-  r.status = gridlet::read_number(text, r.cell, r.consumed);
-  return r;
+StreamRead read(std::string_view text, std::size_t offset = 0) {
+  return read_through_stream(text, offset, kUntouched);
 }
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
@@ -64,13 +61,20 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
 
 class NumberReadTable : public ::testing::TestWithParam<ReadCase> {};
 
-// Compared bit for bit, so that -0 and 0 differ.
+// Compared bit for bit, so that -0 and 0 differ. Each text is read at the
+// start of the file, and placed so that the end of the stream's first
+// buffer falls before each of its bytes and just after it.
 TEST_P(NumberReadTable, StoresAndConsumes) {
   const ReadCase& c = GetParam();
-  const Read r = read(c.text);
-  EXPECT_EQ(show(r.status), show(c.status));
-  EXPECT_EQ(bits(r.cell), bits(c.value)) << std::hexfloat << r.cell << " vs " << c.value;
-  EXPECT_EQ(r.consumed, c.consumed);
+  std::vector<std::size_t> offsets = {0};
+  for (std::size_t split = 0; split <= c.text.size() + 1; ++split)
+    if (split <= kStreamBuffer) offsets.push_back(kStreamBuffer - split);
+  for (const std::size_t offset : offsets) {
+    const StreamRead r = read(c.text, offset);
+    EXPECT_EQ(show(r.status), show(c.status)) << offset;
+    EXPECT_EQ(bits(r.cell), bits(c.value)) << offset << ": " << std::hexfloat << r.cell << " vs " << c.value;
+    EXPECT_EQ(r.consumed, c.consumed) << offset;
+  }
 }
 
 constexpr auto S = ReadStatus::stored;
@@ -134,8 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"1e00000000000000000000000000000000003 ", S, 1000.0f, 37},
         ReadCase{"1e-4931 ", S, 0.0f, 7}, ReadCase{"1e-4932 ", S, 0.0f, 7}));
 
-// Reads numbers one after another, as the reader of a data file does,
-// until one fails or the text ends.
+// The stream drops every CR byte, inside a number too, and a Ctrl-Z byte
+// ends the file: what it no longer gives counts as consumed.
+INSTANTIATE_TEST_SUITE_P(
+    CarriageReturnsAndCtrlZ, NumberReadTable,
+    ::testing::Values(
+        ReadCase{"12\r34 ", S, 1234.0f, 5}, ReadCase{"1\r\n", S, 1.0f, 2}, ReadCase{"1\r", S, 1.0f, 2},
+        ReadCase{"5\r\r\r", S, 5.0f, 4}, ReadCase{"1\r\r.5\r ", S, 1.5f, 6},
+        ReadCase{"1e\r5 ", S, 1e5f, 4}, ReadCase{"1e-\r\r5\r\n", S, 1e-5f, 7},
+        ReadCase{"-\r7 ", S, -7.0f, 3}, ReadCase{"\r\n\r 7\r\n", S, 7.0f, 6},
+        ReadCase{"7\r-1 ", S, 7.0f, 2}, ReadCase{"7\r\x1A", S, 7.0f, 3},
+        ReadCase{"7\x1A" "8", S, 7.0f, 3}, ReadCase{"\x1A" "7", FE, kUntouched, 2},
+        ReadCase{" \x1A 7", FE, kUntouched, 4}, ReadCase{"1e\x1A", FE, kUntouched, 3},
+        ReadCase{"-\x1A" "1", FE, kUntouched, 3}, ReadCase{"1\x1A", S, 1.0f, 2},
+        ReadCase{"\r", FE, kUntouched, 1}, ReadCase{"\r\r\x1A", FE, kUntouched, 3},
+        ReadCase{"1.\re5 ", S, 1e5f, 5}, ReadCase{"12345678901234567\r890 ", S, 12345678901234567890.0f, 21}));
+
+// Reads numbers one after another from one stream, as the reader of a
+// data file does, until one fails or the text ends.
 struct Sequence {
   std::vector<float> values;
   ReadStatus last;
@@ -143,15 +163,8 @@ struct Sequence {
 };
 
 Sequence read_all(std::string_view text) {
-  Sequence s{{}, ReadStatus::stored, 0};
-  while (true) {
-    float cell = kUntouched;
-    std::size_t consumed = 0;
-    s.last = gridlet::read_number(text.substr(s.consumed), cell, consumed);
-    s.consumed += consumed;
-    if (s.last != ReadStatus::stored) return s;
-    s.values.push_back(cell);
-  }
+  const numbers::StreamSequence s = numbers::read_all_through_stream(text, kUntouched);
+  return {s.values, s.last.status, s.last.consumed};
 }
 
 TEST(NumberRead, ANumberEndsWhereTheNextCanBegin) {
@@ -202,7 +215,7 @@ TEST(NumberRead, MantissaBeyondTheExtendedRange) {
       {"0e" + std::string(100000, '9'), 0.0f},
   };
   for (const Case& c : cases) {
-    const Read r = read(c.text + " ");
+    const StreamRead r = read(c.text + " ");
     EXPECT_EQ(show(r.status), "stored") << c.text.size();
     EXPECT_EQ(r.cell, c.value) << c.text.size() << " " << std::hexfloat << r.cell;
     EXPECT_EQ(r.consumed, c.text.size());
@@ -231,7 +244,9 @@ TEST(NumberRead, DecimalExponentSaturates) {
   EXPECT_EQ(tiny.e, -kExponentClamp);
 
   Mantissa huge;
+  huge.leading = Mantissa::kOutOfUse;
   huge.x = 1;
+  huge.extended = true;
   huge.full = true;
   huge.e = kMantissaExponentLimit - 1;
   for (int i = 0; i < 3; ++i) huge.integer_digit(1);
@@ -240,10 +255,10 @@ TEST(NumberRead, DecimalExponentSaturates) {
   EXPECT_EQ(single_value(huge.value(), huge.e, true), -FLT_MAX);
 }
 
-// The bytes of a text one at a time, as the stream gives them: the read
-// over memory takes a direct path for mantissas of up to 19 digits and
-// decimal exponents within the power table, and must agree with the steps
-// around both bounds.
+// The bytes of a text one at a time, with no buffer behind them: the
+// steps alone. The stream reads the usual number in place, and must agree
+// with the steps around every bound of that: 19 digits, the power table,
+// the byte after the number, the end of its buffer.
 class ByteByByte {
  public:
   explicit ByteByByte(std::string_view text) : text_(text) {}
@@ -256,7 +271,7 @@ class ByteByByte {
   std::size_t pos_ = 0;
 };
 
-TEST(NumberRead, OverMemoryAsByteByByte) {
+TEST(NumberRead, InPlaceAsTheSteps) {
   const std::string nineteen = "1844674407370955161";
   const std::string largest = "9999999999999999999";
   const std::vector<std::string> mantissas = {
@@ -273,20 +288,23 @@ TEST(NumberRead, OverMemoryAsByteByByte) {
     for (const std::string& exponent : exponents) {
       for (const std::string& end : ends) {
         const std::string text = mantissa + exponent + end;
-        const Read r = read(text);
         ByteByByte in(text);
         float cell = kUntouched;
-        const ReadStatus status = gridlet::read_number(in, cell);
-        EXPECT_EQ(show(r.status), show(status)) << text;
-        EXPECT_EQ(bits(r.cell), bits(cell)) << text;
-        EXPECT_EQ(r.consumed, in.consumed()) << text;
+        const ReadStatus status = gridlet::number_read_detail::read_steps(in, cell);
+        // In the buffer, and across its end a few bytes in.
+        for (const std::size_t offset : {std::size_t{0}, kStreamBuffer - 3}) {
+          const StreamRead r = read(text, offset);
+          EXPECT_EQ(show(r.status), show(status)) << text << " at " << offset;
+          EXPECT_EQ(bits(r.cell), bits(cell)) << text << " at " << offset;
+          EXPECT_EQ(r.consumed, in.consumed()) << text << " at " << offset;
+        }
       }
     }
   }
 }
 
-// Bytes made on demand: "0." and then more zeros than the 32-bit decimal
-// exponent could count, then a digit and an exponent.
+// Bytes made on demand: "0." and then zeros, then a digit and an
+// exponent.
 class ManyZeros {
  public:
   ManyZeros(std::uint64_t zeros, std::string tail) : zeros_(zeros), tail_(std::move(tail)) {}
@@ -306,7 +324,7 @@ class ManyZeros {
 };
 
 TEST(NumberRead, MillionsOfFractionDigits) {
-  const std::uint64_t zeros = 10'000'000;
+  const std::size_t zeros = 10'000'000;
   struct Case {
     std::string tail;
     float value;
@@ -315,22 +333,23 @@ TEST(NumberRead, MillionsOfFractionDigits) {
   // a number back: all of these are 0.
   const Case cases[] = {{"1", 0.0f}, {"1e+99999999", 0.0f}, {"1e-1", 0.0f}};
   for (const Case& c : cases) {
-    ManyZeros in(zeros, c.tail);
-    float cell = kUntouched;
-    EXPECT_EQ(show(gridlet::read_number(in, cell)), "stored");
-    EXPECT_EQ(bits(cell), bits(c.value)) << c.tail;
-    EXPECT_EQ(in.consumed(), 2 + zeros + c.tail.size());
+    const std::string text = "0." + std::string(zeros, '0') + c.tail;
+    const StreamRead r = read(text);
+    EXPECT_EQ(show(r.status), "stored");
+    EXPECT_EQ(bits(r.cell), bits(c.value)) << c.tail;
+    EXPECT_EQ(r.consumed, text.size());
   }
 }
 
-// More than 2^31 fraction digits, read byte by byte: seconds of work, so
-// it runs only when GRIDLET_LONG_TESTS is set.
+// More than 2^31 fraction digits, made on demand for the steps, which
+// read every number that long: seconds of work, so it runs only when
+// GRIDLET_LONG_TESTS is set.
 TEST(NumberRead, MoreFractionDigitsThanTheExponentCounts) {
   if (std::getenv("GRIDLET_LONG_TESTS") == nullptr) GTEST_SKIP() << "set GRIDLET_LONG_TESTS to run";
   const std::uint64_t zeros = (std::uint64_t{1} << 31) + 10;
   ManyZeros in(zeros, "1e+2147483647");
   float cell = kUntouched;
-  EXPECT_EQ(show(gridlet::read_number(in, cell)), "stored");
+  EXPECT_EQ(show(gridlet::number_read_detail::read_steps(in, cell)), "stored");
   EXPECT_EQ(bits(cell), bits(0.0f));
   EXPECT_EQ(in.consumed(), 2 + zeros + 13);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The number read against the reference on made-up decimal texts, and
-// against std::strtof where a single rounding is guaranteed.
+// The number read, through the data file's stream, against the reference
+// on made-up decimal texts, and against std::strtof where a single
+// rounding is guaranteed.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -15,6 +16,7 @@
 
 #include "number_read.h"
 #include "reference.h"
+#include "stream_read.h"
 #include "sweep.h"
 
 namespace {
@@ -30,11 +32,8 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome ours(const std::string& text) {
-  float cell = 0;
-  std::size_t consumed = 0;
-  const ReadStatus status = gridlet::read_number(text, cell, consumed);
-  return {status, status == ReadStatus::stored ? std::bit_cast<std::uint32_t>(cell) : 0u, consumed};
+Outcome ours(const numbers::StreamRead& r) {
+  return {r.status, r.status == ReadStatus::stored ? std::bit_cast<std::uint32_t>(r.cell) : 0u, r.consumed};
 }
 
 Outcome theirs(const std::string& text) {
@@ -49,9 +48,20 @@ std::string shorten(const std::string& text) {
          std::to_string(text.size()) + " bytes)";
 }
 
-void compare(sweep::Tally& tally, const std::string& text) {
-  tally.check(ours(text), theirs(text), shorten(text));
-}
+// Each text read through the data file's stream, against the reference.
+class Compare {
+ public:
+  explicit Compare(sweep::Tally& tally) : tally_(tally) {}
+  void operator()(const std::string& text) {
+    reads_.add(text, [this, expected = theirs(text), shown = shorten(text)](const numbers::StreamRead& r) {
+      tally_.check(ours(r), expected, shown);
+    });
+  }
+
+ private:
+  sweep::Tally& tally_;
+  numbers::StreamReads reads_;
+};
 
 class Texts {
  public:
@@ -93,13 +103,15 @@ TEST(NumberReadSweep, RandomTexts) {
   const int count = sweep::long_run() ? 2'000'000 : 200'000;
   Texts texts(kSeed);
   sweep::Tally tally("number read, random texts");
-  for (int i = 0; i < count; ++i) compare(tally, texts.number(24, 60));
+  Compare compare(tally);
+  for (int i = 0; i < count; ++i) compare(texts.number(24, 60));
 }
 
 TEST(NumberReadSweep, LongMantissas) {
   const int count = sweep::long_run() ? 20'000 : 2'000;
   Texts texts(kSeed + 1);
   sweep::Tally tally("number read, long mantissas");
+  Compare compare(tally);
   for (int i = 0; i < count; ++i) {
     // Digits from a few dozen to a few hundred, with an exponent that
     // brings the value back into the float range or near its edges.
@@ -107,7 +119,7 @@ TEST(NumberReadSweep, LongMantissas) {
     const std::size_t after = texts.below(300);
     std::string text = texts.digits(1 + before) + "." + texts.digits(after);
     const long exponent = static_cast<long>(after) - static_cast<long>(before) + static_cast<long>(texts.below(100)) - 50;
-    compare(tally, text + "e" + std::to_string(exponent));
+    compare(text + "e" + std::to_string(exponent));
   }
 }
 
@@ -116,6 +128,7 @@ TEST(NumberReadSweep, MantissasBeyondTheExtendedRange) {
   const int count = sweep::long_run() ? 400 : 40;
   Texts texts(kSeed + 2);
   sweep::Tally tally("number read, mantissas of thousands of digits");
+  Compare compare(tally);
   for (int i = 0; i < count; ++i) {
     const std::size_t before = 4900 + texts.below(200);
     const std::size_t after = texts.below(200);
@@ -123,8 +136,8 @@ TEST(NumberReadSweep, MantissasBeyondTheExtendedRange) {
     std::string text = lead + std::string(1, static_cast<char>('1' + texts.below(9))) + texts.digits(before);
     if (after != 0) text += "." + texts.digits(after);
     const long exponent = -static_cast<long>(before) + static_cast<long>(texts.below(120)) - 60;
-    compare(tally, text);
-    compare(tally, text + "e" + std::to_string(exponent));
+    compare(text);
+    compare(text + "e" + std::to_string(exponent));
   }
 }
 
@@ -134,18 +147,19 @@ TEST(NumberReadSweep, HugeAndTinyExponents) {
   const int count = sweep::long_run() ? 200'000 : 20'000;
   Texts texts(kSeed + 3);
   sweep::Tally tally("number read, huge and tiny exponents");
+  Compare compare(tally);
   for (int i = 0; i < count; ++i) {
     const long exponent = static_cast<long>(texts.below(16000)) - 8000;
-    compare(tally, texts.digits(1 + texts.below(25)) + "e" + std::to_string(exponent));
+    compare(texts.digits(1 + texts.below(25)) + "e" + std::to_string(exponent));
   }
-  for (long exponent = -7420; exponent <= -7380; ++exponent) compare(tally, "1e" + std::to_string(exponent));
+  for (long exponent = -7420; exponent <= -7380; ++exponent) compare("1e" + std::to_string(exponent));
   for (long exponent = -4960; exponent <= -4920; ++exponent) {
-    compare(tally, "1e" + std::to_string(exponent));
-    compare(tally, "9.99999999999999999999e" + std::to_string(exponent));
+    compare("1e" + std::to_string(exponent));
+    compare("9.99999999999999999999e" + std::to_string(exponent));
   }
   for (long exponent = 4920; exponent <= 4940; ++exponent) {
-    compare(tally, "1e" + std::to_string(exponent));
-    compare(tally, "0.1e" + std::to_string(exponent));
+    compare("1e" + std::to_string(exponent));
+    compare("0.1e" + std::to_string(exponent));
   }
 }
 
@@ -168,6 +182,7 @@ TEST(NumberReadSweep, FloatsAndMidpoints) {
   const int count = sweep::long_run() ? 200'000 : 10'000;
   Texts texts(kSeed + 4);
   sweep::Tally tally("number read, floats and midpoints");
+  Compare compare(tally);
   mpfr_t v;
   mpfr_t next;
   mpfr_init2(v, 64);
@@ -184,13 +199,13 @@ TEST(NumberReadSweep, FloatsAndMidpoints) {
       long exponent = 0;
       const std::string digits = exact_decimal(point, &exponent);
       const std::string e = "e" + std::to_string(exponent - static_cast<long>(digits.size()));
-      compare(tally, digits + e);
-      compare(tally, digits + "1" + e.substr(0, 1) + std::to_string(exponent - static_cast<long>(digits.size()) - 1));
-      compare(tally, "0." + digits + "e" + std::to_string(exponent));
+      compare(digits + e);
+      compare(digits + "1" + e.substr(0, 1) + std::to_string(exponent - static_cast<long>(digits.size()) - 1));
+      compare("0." + digits + "e" + std::to_string(exponent));
       if (digits.size() > 1) {
         std::string below = digits;
         below.back() = static_cast<char>(below.back() - 1);
-        compare(tally, below + e);
+        compare(below + e);
       }
     }
   }
@@ -258,6 +273,7 @@ TEST(NumberReadSweep, AgreesWithStrtofWhereSingleRoundingIsGuaranteed) {
   ShortDecimals gen(kSeed + 5);
   sweep::Tally exact("number read against strtof, exact products");
   sweep::Tally near("number read against strtof, short decimals");
+  numbers::StreamReads reads;
   for (int i = 0; i < count; ++i) {
     std::uint64_t m = gen.mantissa();
     int e = gen.exponent();
@@ -269,19 +285,21 @@ TEST(NumberReadSweep, AgreesWithStrtofWhereSingleRoundingIsGuaranteed) {
       m = (m % (10'000'000'000'000'000'000ull / pow5)) * pow5;
     }
     const std::string text = gen.text(m, e);
-    float cell = 0;
-    std::size_t consumed = 0;
-    ASSERT_EQ(gridlet::read_number(text, cell, consumed), ReadStatus::stored) << text;
     float expected = strtof_of(text);
     if (std::isinf(expected)) expected = std::copysign(FLT_MAX, expected);
-    const auto mine = std::bit_cast<std::uint32_t>(cell);
     const auto correct = std::bit_cast<std::uint32_t>(expected);
-    if (exact_in_64_bits(m, e)) {
-      exact.check(mine, correct, text);
-    } else if (mine != correct) {
-      near.check(true, halfway_between_floats(reference::extended_value(text)), text);
-    }
+    const bool exact_product = exact_in_64_bits(m, e);
+    reads.add(text, [&exact, &near, text, correct, exact_product](const numbers::StreamRead& r) {
+      EXPECT_EQ(r.status, ReadStatus::stored) << text;
+      const auto mine = std::bit_cast<std::uint32_t>(r.cell);
+      if (exact_product) {
+        exact.check(mine, correct, text);
+      } else if (mine != correct) {
+        near.check(true, halfway_between_floats(reference::extended_value(text)), text);
+      }
+    });
   }
+  reads.flush();
   EXPECT_GT(exact.compared(), static_cast<std::uint64_t>(count / 10));
 }
 

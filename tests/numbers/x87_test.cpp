@@ -2,8 +2,8 @@
 // The software extended type and both conversions against the x87 long
 // double of x86-64, an independent implementation of the same format:
 // every operation on random and boundary operands, the number text over
-// the floats, the number read over random, long, midpoint and
-// extreme-exponent texts.
+// the floats, the number read (through the data file's stream) over
+// random, long, midpoint and extreme-exponent texts.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extended.h"
@@ -20,6 +21,7 @@
 #include "number_read.h"
 #include "number_text.h"
 #include "plain_steps.h"
+#include "stream_read.h"
 #include "sweep.h"
 
 namespace plain {
@@ -184,17 +186,23 @@ TEST(NumberTextAgainstX87, SameAsThePlainX87Steps) {
   }
 }
 
-float ours_read(const std::string& text) {
-  float cell = -1;
-  std::size_t consumed = 0;
-  gridlet::read_number(text, cell, consumed);
-  return cell;
-}
+// Each text read through the data file's stream, against the plain steps
+// in x87 arithmetic.
+class ReadCheck {
+ public:
+  explicit ReadCheck(sweep::Tally& tally) : tally_(tally) {}
+  void operator()(const std::string& text) {
+    const auto expected = std::bit_cast<std::uint32_t>(plain::read_number<long double>(text));
+    reads_.add(text, [this, expected, text](const numbers::StreamRead& r) {
+      const bool stored = r.status == gridlet::ReadStatus::stored;
+      tally_.check(std::pair{stored, std::bit_cast<std::uint32_t>(r.cell)}, std::pair{true, expected}, text);
+    });
+  }
 
-void check_read(sweep::Tally& tally, const std::string& text) {
-  tally.check(std::bit_cast<std::uint32_t>(ours_read(text)),
-              std::bit_cast<std::uint32_t>(plain::read_number<long double>(text)), text);
-}
+ private:
+  sweep::Tally& tally_;
+  numbers::StreamReads reads_;
+};
 
 std::string random_digits(std::mt19937& gen, std::size_t n) {
   std::string s;
@@ -205,6 +213,7 @@ std::string random_digits(std::mt19937& gen, std::size_t n) {
 TEST(NumberReadAgainstX87, RandomTexts) {
   std::mt19937 gen(4);
   sweep::Tally tally("random texts");
+  ReadCheck check(tally);
   const int count = sweep::long_run() ? 5'000'000 : 200'000;
   for (int i = 0; i < count; ++i) {
     std::string text = gen() % 2 == 0 ? "-" : "";
@@ -212,7 +221,7 @@ TEST(NumberReadAgainstX87, RandomTexts) {
     text += random_digits(gen, whole);
     if (whole == 0 || gen() % 2 == 0) text += "." + random_digits(gen, 1 + gen() % 25);
     if (gen() % 2 == 0) text += "e" + std::to_string(static_cast<int>(gen() % 100) - 50);
-    check_read(tally, text);
+    check(text);
   }
 }
 
@@ -221,6 +230,7 @@ TEST(NumberReadAgainstX87, RandomTexts) {
 TEST(NumberReadAgainstX87, LongTexts) {
   std::mt19937 gen(5);
   sweep::Tally tally("long texts");
+  ReadCheck check(tally);
   const int count = sweep::long_run() ? 20'000 : 400;
   for (int i = 0; i < count; ++i) {
     const std::string digits = std::to_string(1 + gen() % 9) + random_digits(gen, 4899);
@@ -228,7 +238,7 @@ TEST(NumberReadAgainstX87, LongTexts) {
     const std::string text = digits.substr(0, static_cast<std::size_t>(point) + 1) + "." +
                              digits.substr(static_cast<std::size_t>(point) + 1) + "e" +
                              std::to_string(-point - static_cast<int>(gen() % 80) + 40);
-    check_read(tally, text);
+    check(text);
   }
 }
 
@@ -237,6 +247,7 @@ TEST(NumberReadAgainstX87, LongTexts) {
 TEST(NumberReadAgainstX87, Midpoints) {
   std::mt19937 gen(6);
   sweep::Tally tally("midpoints");
+  ReadCheck check(tally);
   const int count = sweep::long_run() ? 2'000'000 : 50'000;
   char buf[1200];
   for (int i = 0; i < count; ++i) {
@@ -245,10 +256,10 @@ TEST(NumberReadAgainstX87, Midpoints) {
     const double high = std::bit_cast<float>(bits + 1);
     const double mid = (low + high) / 2;  // exact: a float midpoint has 25 bits
     std::snprintf(buf, sizeof buf, "%.*e", static_cast<int>(gen() % 120) + 1, mid);
-    check_read(tally, buf);
+    check(buf);
     std::snprintf(buf, sizeof buf, "%.1100e", mid);
     std::string exact = buf;
-    check_read(tally, exact);
+    check(exact);
   }
 }
 
@@ -257,13 +268,14 @@ TEST(NumberReadAgainstX87, Midpoints) {
 TEST(NumberReadAgainstX87, ExtremeExponents) {
   std::mt19937 gen(7);
   sweep::Tally tally("extreme exponents");
+  ReadCheck check(tally);
   const int count = sweep::long_run() ? 2'000'000 : 50'000;
   for (int i = 0; i < count; ++i) {
     const int exponent = static_cast<int>(gen() % 200) + (gen() % 2 == 0 ? 4850 : -5050);
     const std::string mantissa = std::to_string(1 + gen() % 9) + "." + random_digits(gen, gen() % 30);
-    check_read(tally, mantissa + "e" + std::to_string(exponent));
+    check(mantissa + "e" + std::to_string(exponent));
     const std::string long_zeros = "0." + std::string(gen() % 5000, '0') + random_digits(gen, 1 + gen() % 20);
-    check_read(tally, long_zeros + "e" + std::to_string(static_cast<int>(gen() % 9000)));
+    check(long_zeros + "e" + std::to_string(static_cast<int>(gen() % 9000)));
   }
 }
 
