@@ -275,20 +275,20 @@ class Expansion {
       out_.append(digits, end);
       return true;
     }
-    std::string spec = "%";
+    std::string printf_format = "%";
     const std::size_t start = at_ - 1;
     at_ = start;
     if (text_[at_] == ':') ++at_;
     while (at_ < text_.size() && std::string_view("-+# 0123456789.").find(text_[at_]) !=
                                      std::string_view::npos) {
-      spec += text_[at_++];
+      printf_format += text_[at_++];
     }
     if (at_ >= text_.size()) return false;
     const char conversion = text_[at_++];
     if (std::string_view("doxX").find(conversion) == std::string_view::npos) return false;
-    spec += conversion;
+    printf_format += conversion;
     char digits[64];
-    const int n = std::snprintf(digits, sizeof digits, spec.c_str(), pop());
+    const int n = std::snprintf(digits, sizeof digits, printf_format.c_str(), pop());
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof digits) return false;
     out_.append(digits, static_cast<std::size_t>(n));
     return true;
