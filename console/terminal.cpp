@@ -109,7 +109,7 @@ void Terminal::take() {
   quiet_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   // TCSANOW: keys typed so far stay queued, nothing is flushed.
   ::tcsetattr(fd_, TCSANOW, &quiet_);
-  modes_taken_ = true;
+  modes_taken_ = 1;
 }
 
 void Terminal::take_again() {
@@ -119,8 +119,8 @@ void Terminal::take_again() {
   // Modes not ours, or not as we left them: someone changed them while
   // the program was stopped (by a signal it could not catch), and those
   // are the ones to hand back.
-  if (!modes_taken_ || ::tcgetattr(fd_, &now) != 0 || !same_modes(now, quiet_)) {
-    modes_taken_ = false;
+  if (modes_taken_ == 0 || ::tcgetattr(fd_, &now) != 0 || !same_modes(now, quiet_)) {
+    modes_taken_ = 0;
     take();
   } else {
     ::tcsetattr(fd_, TCSANOW, &quiet_);
@@ -128,7 +128,7 @@ void Terminal::take_again() {
 }
 
 void Terminal::hand_modes_back() {
-  if (modes_taken_.exchange(false)) ::tcsetattr(fd_, TCSANOW, &saved_);
+  if (modes_taken_.exchange(0) != 0) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 TerminalSize Terminal::size() const {
@@ -208,7 +208,7 @@ void Terminal::finish(const Screen& screen, const sigset_t* wait_mask) {
 void Terminal::restore_from_signal() {
   if (!in_foreground()) return;
   const std::string_view restore = renderer_.restore_bytes();
-  if (modes_taken_ && !restore.empty()) {
+  if (modes_taken_ != 0 && !restore.empty()) {
     // A frame cut part-way may have left a sequence open: CAN ends it.
     char bytes[Renderer::kMaxRestoreBytes + 1];
     std::size_t count = 0;

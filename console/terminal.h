@@ -86,8 +86,10 @@ class Terminal {
   bool waits_for_room_;
   termios saved_{};
   termios quiet_{};
-  // The modes are ours (quiet_) and saved_ is owed back.
-  std::atomic<bool> modes_taken_{false};
+  // The modes are ours (quiet_) and saved_ is owed back. An int, not a
+  // bool: exchanging a single byte takes a library call on some CPUs
+  // (riscv64), which a signal's handler must not need.
+  std::atomic<int> modes_taken_{0};
   // Counts the times the terminal was taken again: a frame under way
   // when it changes is given up.
   std::atomic<int> takings_{0};
