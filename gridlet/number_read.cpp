@@ -24,17 +24,23 @@ constexpr Extended kInfinity = Extended::infinity();
 constexpr auto kReadDivisors = divisor_table(kReadPowerTable);
 constexpr ExtendedDivisor kTenTo2466Divisor(kTenTo2466);
 
-// x × 10^e for kSmallestExponent <= e <= kLargestExponent: by the tables
-// for everyday exponents, else by a power built for it.
-Extended scaled(Extended x, std::int32_t e) {
-  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
-  if (k >= kReadPowers) [[unlikely]] return e > 0 ? x * read_power_of_ten(k) : x / read_power_of_ten(k);
-  if (e > 0) return x * kReadPowerTable[k];
-  if (e < 0) return x / kReadDivisors[k];
+// x × 10^e for a non-zero x and |e| = k below kReadPowers: by the tables.
+Extended by_table(Extended x, std::int32_t e, unsigned k) {
+  if (e > 0) return Extended::finite_product(x, kReadPowerTable[k]);
+  if (e < 0) return Extended::finite_quotient(x, kReadDivisors[k]);
   return x;
 }
 
-Extended value_of(Extended x, std::int32_t e) {
+// The same for kSmallestExponent <= e <= kLargestExponent: by the tables
+// for everyday exponents, else by a power built for it.
+Extended scaled(Extended x, std::int32_t e) {
+  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
+  if (k >= kReadPowers) return e > 0 ? x * read_power_of_ten(k) : x / read_power_of_ten(k);
+  return by_table(x, e, k);
+}
+
+// The same for any exponent and x, apart from the everyday case.
+Extended value_beyond_the_table(Extended x, std::int32_t e) {
   // A zero mantissa is 0 whatever the exponent: only a non-zero one can
   // overflow.
   if (x.is_zero()) return 0;
@@ -44,6 +50,14 @@ Extended value_of(Extended x, std::int32_t e) {
   e += kPrescaleExponent;
   if (e < kSmallestExponent) return 0;
   return scaled(x, e);
+}
+
+// x × 10^e: the everyday case, a non-zero x with an exponent within the
+// tables, stays in line with the caller; the rest is apart.
+Extended value_of(Extended x, std::int32_t e) {
+  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
+  if (!x.is_zero() && k < kReadPowers) [[likely]] return by_table(x, e, k);
+  return value_beyond_the_table(x, e);
 }
 
 }  // namespace
