@@ -133,7 +133,16 @@ constexpr std::uint64_t value_of_digits(std::uint64_t word, int count) {
   return ((word & kPairs) * kHundredAndMillion + ((word >> 16) & kPairs) * kOneAndTenThousand) >> 32;
 }
 
-constexpr std::uint64_t kScale[kWordBytes + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// 10^0 to 10^19, the powers below 2^64.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, kMostLeadingDigits + 1> powers{};
+  std::uint64_t power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // A run of digits in place, taken into a value eight bytes at a time: the
 // byte after it and the value, which is of no use once the digits are
@@ -148,7 +157,7 @@ constexpr Run digit_run(const unsigned char* p, const unsigned char* end, std::u
   while (end - p >= kWordBytes) {
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
-    value = value * kScale[count] + value_of_digits(word, count);
+    value = value * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
     p += count;
     if (count < kWordBytes) return {p, value};
   }
@@ -176,18 +185,19 @@ bool read_in_place(std::string_view held, float& cell, std::size_t& consumed) {
   p += is_sign(*p) ? 1 : 0;
   const Run whole = digit_run(p, end, 0);
   if (whole.end == nullptr) return false;
-  Run digits = whole;
-  std::int32_t fraction = 0;
+  // The fraction's digits are taken apart from the whole ones and joined
+  // after, so that neither waits on the other's multiplications.
+  Run digits{whole.end, 0};
   if (*whole.end == '.') {
-    digits = digit_run(whole.end + 1, end, whole.value);
+    digits = digit_run(whole.end + 1, end, 0);
     if (digits.end == nullptr) return false;
-    fraction = static_cast<std::int32_t>(digits.end - (whole.end + 1));
   }
+  const std::ptrdiff_t fraction = digits.end - whole.end - (digits.end == whole.end ? 0 : 1);
   const std::ptrdiff_t count = (whole.end - p) + fraction;
   if (count == 0 || count > kMostLeadingDigits) return false;
   Mantissa mantissa;
-  mantissa.leading = digits.value;
-  mantissa.e = -fraction;
+  mantissa.leading = whole.value * kPowersOfTen[static_cast<std::size_t>(fraction)] + digits.value;
+  mantissa.e = -static_cast<std::int32_t>(fraction);
   p = digits.end;
   if (*p == 'e' || *p == 'E') {
     ++p;
