@@ -25,7 +25,10 @@ constexpr auto kReadDivisors = divisor_table(kReadPowerTable);
 constexpr ExtendedDivisor kTenTo2466Divisor(kTenTo2466);
 
 // x × 10^e for a non-zero x and |e| = k below kReadPowers: by the tables.
-Extended by_table(Extended x, std::int32_t e, unsigned k) {
+// This, the digit runs and the stored value are asked to be in line: left
+// to themselves, the compilers make calls of them, which cost the read in
+// place about a tenth of its instructions. The rarer exponents stay apart.
+[[gnu::always_inline]] inline Extended by_table(Extended x, std::int32_t e, unsigned k) {
   if (e > 0) return Extended::finite_product(x, kReadPowerTable[k]);
   if (e < 0) return Extended::finite_quotient(x, kReadDivisors[k]);
   return x;
@@ -40,7 +43,7 @@ Extended scaled(Extended x, std::int32_t e) {
 }
 
 // The same for any exponent and x, apart from the everyday case.
-Extended value_beyond_the_table(Extended x, std::int32_t e) {
+[[gnu::noinline]] Extended value_beyond_the_table(Extended x, std::int32_t e) {
   // A zero mantissa is 0 whatever the exponent: only a non-zero one can
   // overflow.
   if (x.is_zero()) return 0;
@@ -78,7 +81,10 @@ bool Mantissa::accumulate_extended(int digit) {
   return true;
 }
 
-float single_value(Extended x, std::int32_t e, bool negative) {
+namespace {
+
+// single_value, for the read in place to have in line.
+[[gnu::always_inline]] inline float stored_value(Extended x, std::int32_t e, bool negative) {
   constexpr std::uint32_t kLargest = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
   constexpr std::uint32_t kSign = 0x80000000u;
   // Everything above the largest float, however far, is stored as the
@@ -88,6 +94,10 @@ float single_value(Extended x, std::int32_t e, bool negative) {
   const std::uint32_t magnitude = std::min(std::bit_cast<std::uint32_t>(value_of(x, e).to_float()), kLargest);
   return std::bit_cast<float>(magnitude | (negative ? kSign : 0));
 }
+
+}  // namespace
+
+float single_value(Extended x, std::int32_t e, bool negative) { return stored_value(x, e, negative); }
 
 namespace {
 
@@ -153,7 +163,7 @@ struct Run {
   std::uint64_t value;
 };
 
-constexpr Run digit_run(const unsigned char* p, const unsigned char* end, std::uint64_t value) {
+[[gnu::always_inline]] constexpr Run digit_run(const unsigned char* p, const unsigned char* end, std::uint64_t value) {
   while (end - p >= kWordBytes) {
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
@@ -218,7 +228,7 @@ bool read_in_place(std::string_view held, float& cell, std::size_t& consumed) {
     while (p != end && *p == kCarriageReturn) ++p;
     if (p == end || may_continue(*p)) return false;
   }
-  cell = single_value(mantissa.value(), mantissa.e, negative);
+  cell = stored_value(Extended(mantissa.leading), mantissa.e, negative);
   consumed = static_cast<std::size_t>(p - begin);
   return true;
 }
