@@ -92,6 +92,12 @@ class Extended {
   friend constexpr bool operator<=(Extended a, Extended b) { return !(b < a); }
   friend constexpr bool operator>=(Extended a, Extended b) { return !(a < b); }
 
+  // a × b and a / b for finite non-zero a and b, b normal for the
+  // quotient: the operators less their special values, for a caller that
+  // knows its operands are none.
+  static constexpr Extended finite_product(Extended a, Extended b);
+  static constexpr Extended finite_quotient(Extended a, const ExtendedDivisor& b);
+
   // The exact value significand × 2^(exponent - 63), significand with its
   // top bit set, rounded into the format: the exponent may lie outside
   // the range and the bits below the significand are in rest, its top bit
@@ -184,6 +190,10 @@ constexpr Extended Extended::rounded(std::uint64_t significand, std::uint64_t re
 constexpr Extended operator*(Extended a, Extended b) {
   if (a.is_infinite() || b.is_infinite()) return Extended::infinity();
   if (a.is_zero() || b.is_zero()) return Extended{};
+  return Extended::finite_product(a, b);
+}
+
+constexpr Extended Extended::finite_product(Extended a, Extended b) {
   const Extended::Unpacked x = a.unpacked();
   const Extended::Unpacked y = b.unpacked();
   const wide::U128 p = wide::multiply(x.significand, y.significand);
@@ -224,7 +234,11 @@ constexpr Extended operator/(Extended a, Extended b) {
 constexpr Extended operator/(Extended a, const ExtendedDivisor& b) {
   if (a.is_infinite()) return Extended::infinity();
   if (a.is_zero()) return Extended{};
-  return Extended::quotient(a, b.value.significand(), b.value.exponent(), b.significand);
+  return Extended::finite_quotient(a, b);
+}
+
+constexpr Extended Extended::finite_quotient(Extended a, const ExtendedDivisor& b) {
+  return quotient(a, b.value.significand(), b.value.exponent(), b.significand);
 }
 
 constexpr Extended operator+(Extended a, Extended b) {

@@ -24,17 +24,26 @@ constexpr Extended kInfinity = Extended::infinity();
 constexpr auto kReadDivisors = divisor_table(kReadPowerTable);
 constexpr ExtendedDivisor kTenTo2466Divisor(kTenTo2466);
 
-// x × 10^e for kSmallestExponent <= e <= kLargestExponent: by the tables
-// for everyday exponents, else by a power built for it.
-Extended scaled(Extended x, std::int32_t e) {
-  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
-  if (k >= kReadPowers) [[unlikely]] return e > 0 ? x * read_power_of_ten(k) : x / read_power_of_ten(k);
-  if (e > 0) return x * kReadPowerTable[k];
-  if (e < 0) return x / kReadDivisors[k];
+// x × 10^e for a non-zero x and |e| = k below kReadPowers: by the tables.
+// This, the digit runs and the stored value are asked to be in line: left
+// to themselves, the compilers make calls of them, which cost the read in
+// place about a tenth of its instructions. The rarer exponents stay apart.
+[[gnu::always_inline]] inline Extended by_table(Extended x, std::int32_t e, unsigned k) {
+  if (e > 0) return Extended::finite_product(x, kReadPowerTable[k]);
+  if (e < 0) return Extended::finite_quotient(x, kReadDivisors[k]);
   return x;
 }
 
-Extended value_of(Extended x, std::int32_t e) {
+// The same for kSmallestExponent <= e <= kLargestExponent: by the tables
+// for everyday exponents, else by a power built for it.
+Extended scaled(Extended x, std::int32_t e) {
+  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
+  if (k >= kReadPowers) return e > 0 ? x * read_power_of_ten(k) : x / read_power_of_ten(k);
+  return by_table(x, e, k);
+}
+
+// The same for any exponent and x, apart from the everyday case.
+[[gnu::noinline]] Extended value_beyond_the_table(Extended x, std::int32_t e) {
   // A zero mantissa is 0 whatever the exponent: only a non-zero one can
   // overflow.
   if (x.is_zero()) return 0;
@@ -44,6 +53,14 @@ Extended value_of(Extended x, std::int32_t e) {
   e += kPrescaleExponent;
   if (e < kSmallestExponent) return 0;
   return scaled(x, e);
+}
+
+// x × 10^e: the everyday case, a non-zero x with an exponent within the
+// tables, stays in line with the caller; the rest is apart.
+Extended value_of(Extended x, std::int32_t e) {
+  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
+  if (!x.is_zero() && k < kReadPowers) [[likely]] return by_table(x, e, k);
+  return value_beyond_the_table(x, e);
 }
 
 }  // namespace
@@ -64,7 +81,10 @@ bool Mantissa::accumulate_extended(int digit) {
   return true;
 }
 
-float single_value(Extended x, std::int32_t e, bool negative) {
+namespace {
+
+// single_value, for the read in place to have in line.
+[[gnu::always_inline]] inline float stored_value(Extended x, std::int32_t e, bool negative) {
   constexpr std::uint32_t kLargest = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
   constexpr std::uint32_t kSign = 0x80000000u;
   // Everything above the largest float, however far, is stored as the
@@ -74,6 +94,10 @@ float single_value(Extended x, std::int32_t e, bool negative) {
   const std::uint32_t magnitude = std::min(std::bit_cast<std::uint32_t>(value_of(x, e).to_float()), kLargest);
   return std::bit_cast<float>(magnitude | (negative ? kSign : 0));
 }
+
+}  // namespace
+
+float single_value(Extended x, std::int32_t e, bool negative) { return stored_value(x, e, negative); }
 
 namespace {
 
@@ -119,7 +143,16 @@ constexpr std::uint64_t value_of_digits(std::uint64_t word, int count) {
   return ((word & kPairs) * kHundredAndMillion + ((word >> 16) & kPairs) * kOneAndTenThousand) >> 32;
 }
 
-constexpr std::uint64_t kScale[kWordBytes + 1] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// 10^0 to 10^19, the powers below 2^64.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, kMostLeadingDigits + 1> powers{};
+  std::uint64_t power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // A run of digits in place, taken into a value eight bytes at a time: the
 // byte after it and the value, which is of no use once the digits are
@@ -130,11 +163,11 @@ struct Run {
   std::uint64_t value;
 };
 
-constexpr Run digit_run(const unsigned char* p, const unsigned char* end, std::uint64_t value) {
+[[gnu::always_inline]] constexpr Run digit_run(const unsigned char* p, const unsigned char* end, std::uint64_t value) {
   while (end - p >= kWordBytes) {
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
-    value = value * kScale[count] + value_of_digits(word, count);
+    value = value * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
     p += count;
     if (count < kWordBytes) return {p, value};
   }
@@ -162,18 +195,19 @@ bool read_in_place(std::string_view held, float& cell, std::size_t& consumed) {
   p += is_sign(*p) ? 1 : 0;
   const Run whole = digit_run(p, end, 0);
   if (whole.end == nullptr) return false;
-  Run digits = whole;
-  std::int32_t fraction = 0;
+  // The fraction's digits are taken apart from the whole ones and joined
+  // after, so that neither waits on the other's multiplications.
+  Run digits{whole.end, 0};
   if (*whole.end == '.') {
-    digits = digit_run(whole.end + 1, end, whole.value);
+    digits = digit_run(whole.end + 1, end, 0);
     if (digits.end == nullptr) return false;
-    fraction = static_cast<std::int32_t>(digits.end - (whole.end + 1));
   }
+  const std::ptrdiff_t fraction = digits.end - whole.end - (digits.end == whole.end ? 0 : 1);
   const std::ptrdiff_t count = (whole.end - p) + fraction;
   if (count == 0 || count > kMostLeadingDigits) return false;
   Mantissa mantissa;
-  mantissa.leading = digits.value;
-  mantissa.e = -fraction;
+  mantissa.leading = whole.value * kPowersOfTen[static_cast<std::size_t>(fraction)] + digits.value;
+  mantissa.e = -static_cast<std::int32_t>(fraction);
   p = digits.end;
   if (*p == 'e' || *p == 'E') {
     ++p;
@@ -194,7 +228,7 @@ bool read_in_place(std::string_view held, float& cell, std::size_t& consumed) {
     while (p != end && *p == kCarriageReturn) ++p;
     if (p == end || may_continue(*p)) return false;
   }
-  cell = single_value(mantissa.value(), mantissa.e, negative);
+  cell = stored_value(Extended(mantissa.leading), mantissa.e, negative);
   consumed = static_cast<std::size_t>(p - begin);
   return true;
 }
