@@ -34,7 +34,10 @@ class Display {
   // counted.
   virtual void wait(const Screen& screen, unsigned seconds) = 0;
   // Show `screen` a last time and hand the display back as it was found.
-  virtual void finish(const Screen& screen) = 0;
+  // With `exiting`, the process ends next: what it would hand back only
+  // for its own later use (signal actions that, unused, act as the
+  // defaults did) may stay.
+  virtual void finish(const Screen& screen, bool exiting) = 0;
 
  protected:
   Display() = default;

@@ -88,9 +88,10 @@ class TerminalDisplay final : public Display {
   bool seen() const override { return terminal_->seen(); }
   void present(const Screen& screen) override;
   void wait(const Screen& screen, unsigned seconds) override;
-  void finish(const Screen& screen) override;
+  void finish(const Screen& screen, bool exiting) override;
 
   // For the handlers.
+  bool finished() const { return finished_; }
   Terminal& terminal() const { return *terminal_; }
   void ask_repaint() { repaint_ = 1; }
   void count_stopped(long long nanos) { stopped_nanos_ += nanos; }
@@ -98,7 +99,7 @@ class TerminalDisplay final : public Display {
  private:
   void install_signal_handlers();
   void handle(int signo, void (*handler)(int), bool keep_ignored);
-  void restore_signal_handlers();
+  void restore_signal_handlers(bool all);
   void present_holding_signals(const Screen& screen, const sigset_t& wait_mask);
 
   std::unique_ptr<Terminal> terminal_;
@@ -111,11 +112,16 @@ class TerminalDisplay final : public Display {
   volatile sig_atomic_t repaint_ = 0;
   // Time spent stopped so far, which pauses do not count.
   std::atomic<long long> stopped_nanos_{0};
-  bool finished_ = false;
+  // Handed back: handlers of ours still in place act as the defaults.
+  std::atomic<bool> finished_{false};
 };
 
-// The display the handlers act on, if it is this platform's.
-TerminalDisplay* shown() { return static_cast<TerminalDisplay*>(current_display()); }
+// The display the handlers act on, if it is this platform's and not yet
+// handed back.
+TerminalDisplay* shown() {
+  auto* display = static_cast<TerminalDisplay*>(current_display());
+  return display != nullptr && !display->finished() ? display : nullptr;
+}
 
 void set_default_action(int signo) {
   struct sigaction fallback {};
@@ -180,7 +186,7 @@ TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, bool stdout
 }
 
 TerminalDisplay::~TerminalDisplay() {
-  if (!finished_) restore_signal_handlers();
+  if (!finished_) restore_signal_handlers(true);
 }
 
 // Ours for `signo` in one call, the action it replaced kept for the end.
@@ -216,8 +222,16 @@ void TerminalDisplay::install_signal_handlers() {
   handle(SIGWINCH, on_resize, false);
 }
 
-void TerminalDisplay::restore_signal_handlers() {
-  for (const auto& [signo, action] : previous_) sigaction(signo, &action, nullptr);
+// The actions ours replaced; without `all`, only those that were more than
+// the default: with no display to act on, ours do just what the default
+// does (end, stop, continue or nothing), so the process that ends next
+// is spared a call for each.
+void TerminalDisplay::restore_signal_handlers(bool all) {
+  for (const auto& [signo, action] : previous_) {
+    if (all || (action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler != SIG_DFL) {
+      sigaction(signo, &action, nullptr);
+    }
+  }
   previous_.clear();
 }
 
@@ -257,14 +271,14 @@ void TerminalDisplay::wait(const Screen& screen, unsigned seconds) {
   }
 }
 
-void TerminalDisplay::finish(const Screen& screen) {
+void TerminalDisplay::finish(const Screen& screen, bool exiting) {
   // Signals that come meanwhile act once the terminal is handed back, or
   // while it is waited for: stopped output must not keep them out.
   SignalGuard guard(handled_);
   if (repaint_ != 0) terminal_->forget_shown();
   terminal_->finish(screen, &guard.before());
-  restore_signal_handlers();
   finished_ = true;
+  restore_signal_handlers(!exiting);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ class ConsoleDisplay final : public Display {
   bool seen() const override { return !handed_back_; }
   void present(const Screen& screen) override;
   void wait(const Screen& screen, unsigned seconds) override;
-  void finish(const Screen& screen) override;
+  void finish(const Screen& screen, bool exiting) override;
 
   // With g_drawing held: the console as it was found, and no frame after
   // this.
@@ -184,7 +184,7 @@ void ConsoleDisplay::wait(const Screen& screen, unsigned seconds) {
   }
 }
 
-void ConsoleDisplay::finish(const Screen& screen) {
+void ConsoleDisplay::finish(const Screen& screen, bool /*exiting*/) {
   if (TryAcquireSRWLockExclusive(&g_drawing) == 0) return;  // as in the destructor
   draw(screen);
   hand_back();

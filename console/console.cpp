@@ -26,12 +26,13 @@ void present(State& state) {
   if (state.display) state.display->present(state.screen);
 }
 
-// Hand the display back and let out what standard output still holds.
-void finish(State& state) {
+// Hand the display back and let out what standard output still holds;
+// `exiting` when the process ends next.
+void finish(State& state, bool exiting) {
   if (state.finished) return;
   state.finished = true;
   if (state.display) {
-    state.display->finish(state.screen);
+    state.display->finish(state.screen, exiting);
     state.display.reset();
   }
   // After the display: a reader that went away cannot stop its restoring.
@@ -39,7 +40,7 @@ void finish(State& state) {
 }
 
 void finish_at_exit() {
-  if (g_console != nullptr) finish(*g_console);
+  if (g_console != nullptr) finish(*g_console, true);
 }
 
 bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
@@ -61,7 +62,7 @@ std::unique_ptr<State> open_real_console() {
 void install(std::unique_ptr<State> state) {
   const bool first = g_console == nullptr;
   if (!first) {
-    finish(*g_console);
+    finish(*g_console, false);
     delete g_console;
   }
   g_console = state.release();

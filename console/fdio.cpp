@@ -14,6 +14,8 @@ namespace {
 
 constexpr long long kNanosPerMilli = 1'000'000;
 constexpr long long kNanosPerSecond = 1'000'000'000;
+// A deadline not yet set: no write has found the descriptor full.
+constexpr long long kNoDeadlineYet = -2;
 
 long long monotonic_nanos() {
   timespec now{};
@@ -37,9 +39,12 @@ ssize_t write_holding_signals(int fd, const char* bytes, std::size_t count) {
   const sigset_t held = write_signals();
   sigset_t old_mask;
   if (::sigprocmask(SIG_BLOCK, &held, &old_mask) != 0) return ::write(fd, bytes, count);
+  // Only one held back already can be waiting: any other would have acted.
   sigset_t pending;
   sigemptyset(&pending);
-  ::sigpending(&pending);
+  if (sigismember(&old_mask, SIGPIPE) == 1 || sigismember(&old_mask, SIGXFSZ) == 1) {
+    ::sigpending(&pending);
+  }
   const ssize_t put = ::write(fd, bytes, count);
   const int saved = errno;
   const int raised = put >= 0 ? 0 : saved == EPIPE ? SIGPIPE : saved == EFBIG ? SIGXFSZ : 0;
@@ -71,13 +76,17 @@ bool wait_ready(int fd, long long deadline, const sigset_t* mask) {
   return ::ppoll(&ready, 1, timeout, mask) != 0 || errno == EINTR;
 }
 
+// The patience runs from the first time the descriptor is found full: most
+// writes never are, and need no clock.
+long long deadline_from_now(const WriteRules& rules) {
+  if (rules.patience < std::chrono::milliseconds::zero()) return -1;
+  return monotonic_nanos() + static_cast<long long>(rules.patience.count()) * kNanosPerMilli;
+}
+
 }  // namespace
 
 bool write_all(int fd, std::string_view bytes, const WriteRules& rules) {
-  const long long deadline =
-      rules.patience < std::chrono::milliseconds::zero()
-          ? -1
-          : monotonic_nanos() + static_cast<long long>(rules.patience.count()) * kNanosPerMilli;
+  long long deadline = kNoDeadlineYet;
   bool first = true;
   while (!bytes.empty()) {
     if (!first && rules.carry_on != nullptr && !rules.carry_on(rules.context)) {
@@ -93,6 +102,7 @@ bool write_all(int fd, std::string_view bytes, const WriteRules& rules) {
     }
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (deadline == kNoDeadlineYet) deadline = deadline_from_now(rules);
       if (wait_ready(fd, deadline, rules.wait_mask)) continue;
       errno = EAGAIN;
       return false;

@@ -22,7 +22,8 @@ namespace fdio {
 constexpr std::chrono::milliseconds kWaitForever{-1};
 
 struct WriteRules {
-  // How long the descriptor may take to become ready again, in all.
+  // How long the descriptor may take to become ready again, in all, from
+  // the first time it is found full.
   std::chrono::milliseconds patience{0};
   // The signal mask while waiting, so that signals held back for the
   // writes act then; null keeps the mask as it is.

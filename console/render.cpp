@@ -575,10 +575,13 @@ TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, Col
   traits.blink = sends(caps->blink, Control::kBlink);
   traits.last_cell_scrolls = traits.cursor_addressing && caps->am && !caps->xenl;
   const bool many = caps->colors >= kAnsiColours;
-  traits.indexed = many && !colours_from(*caps, 0, kBackgrounds - 1, true, false) &&
-                   colours_from(*caps, 0, kBackgrounds - 1, true, true);
-  const bool eight =
-      caps->colors >= kBackgrounds && colours_from(*caps, 0, kBackgrounds - 1, true, traits.indexed);
+  // The eight colours in the usual form, tried once: the palette form
+  // counts only where the usual one fails.
+  const bool plain_eight =
+      caps->colors >= kBackgrounds && colours_from(*caps, 0, kBackgrounds - 1, true, false);
+  traits.indexed =
+      many && !plain_eight && colours_from(*caps, 0, kBackgrounds - 1, true, true);
+  const bool eight = plain_eight || traits.indexed;
   const bool sixteen =
       eight && many && colours_from(*caps, kFirstBright, kAnsiColours - 1, false, traits.indexed);
   const bool direct = eight && (caps->colors >= kAnsiColours || caps->rgb);

@@ -75,7 +75,7 @@ std::unique_ptr<Terminal> Terminal::open() {
 }
 
 Terminal::Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room)
-    : fd_(fd), renderer_(traits, glyphs), waits_for_room_(waits_for_room) {}
+    : fd_(fd), group_(::getpgrp()), renderer_(traits, glyphs), waits_for_room_(waits_for_room) {}
 
 Terminal::~Terminal() { ::close(fd_); }
 
@@ -96,7 +96,7 @@ bool Terminal::in_foreground() const {
   const pid_t foreground = ::tcgetpgrp(fd_);
   // ENOTTY: not the process's controlling terminal, so no job control
   // shares it out; EIO: hung up.
-  const bool ours = foreground == -1 ? errno == ENOTTY : foreground == ::getpgrp();
+  const bool ours = foreground == -1 ? errno == ENOTTY : foreground == group_;
   errno = saved_errno;
   return ours;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <atomic>
@@ -82,6 +83,9 @@ class Terminal {
   void hand_modes_back();
 
   int fd_;
+  // The process's group, asked once: after its program has started, only
+  // the process itself could move to another, and it never does.
+  pid_t group_;
   Renderer renderer_;
   bool waits_for_room_;
   termios saved_{};

@@ -245,8 +245,8 @@ class Expansion {
     return nullptr;
   }
 
+  // One of the operators listed in step().
   bool binary(char op) {
-    if (std::string_view("+-*/m&|^=<>AO").find(op) == std::string_view::npos) return false;
     const int b = pop();
     const int a = pop();
     switch (op) {
@@ -368,9 +368,20 @@ class Expansion {
       case 'e': return skip_branch(false);
       case 's':
       case 'l': return false;  // string parameters: none here
-      default:
-        if (binary(c)) return true;
-        return format();
+      case '+':
+      case '-':
+      case '*':
+      case '/':
+      case 'm':
+      case '&':
+      case '|':
+      case '^':
+      case '=':
+      case '<':
+      case '>':
+      case 'A':
+      case 'O': return binary(c);
+      default: return format();
     }
   }
 

@@ -24,7 +24,7 @@ class TestDisplay final : public Display {
   void wait(const Screen& /*screen*/, unsigned seconds) override {
     if (pause_) pause_(seconds);
   }
-  void finish(const Screen& /*screen*/) override {}
+  void finish(const Screen& /*screen*/, bool /*exiting*/) override {}
 
  private:
   bool stdout_is_console_;

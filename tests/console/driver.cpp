@@ -10,6 +10,8 @@
 //   pause    pauses one second on the console, then returns
 //   linger   pauses a minute on the console (a signal ends it)
 //   nomemory shows the screen, then runs out of memory
+//   late     returns from main; once the console has handed the terminal
+//            back at exit, a SIGTERM arrives
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -46,6 +48,10 @@ void report_terminal_after_exit() {
   report(text);
 }
 
+// Registered before the console's first use, so it runs after the
+// console's own exit handler.
+void terminate_after_exit() { ::raise(SIGTERM); }
+
 constexpr unsigned kLingerSeconds = 60;
 
 sigset_t go_signal() {
@@ -68,6 +74,7 @@ int main(int argc, char** argv) {
   const sigset_t go = go_signal();
   sigprocmask(SIG_BLOCK, &go, nullptr);
   if (mode == "keys") std::atexit(report_terminal_after_exit);
+  if (mode == "late") std::atexit(terminate_after_exit);
 
   console::clrscr();
   console::textcolor(14);

@@ -242,6 +242,17 @@ INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleSignal,
                                                   : "RealTime" + std::to_string(info.param);
                          });
 
+// The handlers stay in place at exit; with the terminal handed back they
+// do what the default does, and write nothing more.
+TEST(Lifecycle, ASignalAfterTheTerminalIsHandedBackEndsTheProgramByIt) {
+  Child child(Launch{"late"});
+  ASSERT_TRUE(child.started());
+  const Outcome outcome = child.finish();
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGTERM);
+  expect_terminal_handed_back(outcome, "\x1b[0m");
+}
+
 class LifecycleIgnored : public ::testing::TestWithParam<int> {};
 
 TEST_P(LifecycleIgnored, ASignalTheParentIgnoredStaysIgnored) {
