@@ -11,13 +11,14 @@ namespace support {
 
 class MemoryFile {
  public:
-  // `name` shows only in /proc; throws when the system refuses the file.
+  // `name` is only for people looking at the system's list of open files;
+  // throws when the system refuses the file.
   explicit MemoryFile(const char* name);
   ~MemoryFile();
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
 
-  // The path under /proc/self/fd by which the file opens.
+  // The path by which the file opens: under /proc/self/fd on Linux.
   const std::string& path() const { return path_; }
 
   // The file holds exactly `bytes` afterwards.
