@@ -181,7 +181,7 @@ bool Terminal::show(const Screen& screen, const sigset_t* wait_mask) {
     renderer_.invalidate();
     return false;
   }
-  const std::string frame = renderer_.frame(screen, size());
+  const std::string& frame = renderer_.frame(screen, size());
   last_whole_ = send(frame, wait_mask, false);
   if (!last_whole_) renderer_.invalidate();
   return last_whole_;
