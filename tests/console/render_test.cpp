@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ansi_screen.h"
+#include "tests/support/occurrences.h"
 
 namespace console {
 namespace {
@@ -30,14 +31,7 @@ void write(Screen& screen, const std::string& text) {
   screen.console_write(text);
 }
 
-int count_of(const std::string& haystack, const std::string& needle) {
-  int count = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
+using support::count_of;
 
 // ---- Exact bytes for small cases -----------------------------------------
 

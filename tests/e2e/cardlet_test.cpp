@@ -28,6 +28,7 @@
 #include "tests/e2e/terminal.h"
 #include "tests/support/files.h"
 #include "tests/support/golden.h"
+#include "tests/support/occurrences.h"
 
 namespace e2e {
 namespace {
@@ -485,14 +486,7 @@ std::string bytes_sent(const BytesCase& c, const TempDir& dir) {
   return bytes;
 }
 
-int count_of(const std::string& haystack, const std::string& needle) {
-  int count = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
+using support::count_of;
 
 class CardletBytes : public ::testing::TestWithParam<BytesCase> {};
 
