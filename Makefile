@@ -20,7 +20,7 @@ generator_flag = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(new_generator),-G 
 werror_flag = $(if $(WERROR),-DWERROR=$(WERROR))
 configure = cmake -S . -B $(1) $(call generator_flag,$(1)) $(werror_flag) $(CMAKE_ARGS)
 
-.PHONY: all build demo cardlet test test-packages bench package package-windows install clean
+.PHONY: all build demo cardlet test test-packages bench package package-windows dos test-dos package-dos install clean
 
 all: build
 
@@ -72,8 +72,24 @@ package-windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-windows-release -j $(JOBS) --target package-windows
 
+# The DOS programs (.COM), built with clang for 16-bit code and the
+# project's own runtime: build-dos/cardlet/cardlet.com and the rest.
+dos:
+	tools/test_packages.sh clang g++-i686-linux-gnu
+	cmake -S . -B build-dos $(call generator_flag,build-dos) $(werror_flag) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/dos-i386.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
+	cmake --build build-dos -j $(JOBS)
+
+# The DOS programs in DOSBox with no display, against the golden pictures
+# and the Linux build.
+test-dos: dos
+	tools/test_packages.sh dosbox
+	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DDOS_BUILD_DIR=$(CURDIR)/build-dos
+	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
+	ctest --test-dir $(BUILD) -L dos -j $(TEST_JOBS) --output-on-failure
+
 install: build
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf build build-release build-bench build-sanitize build-fuzz build-windows-release
+	rm -rf build build-release build-bench build-sanitize build-fuzz build-windows-release build-dos

@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// The console on DOS: the colour text buffer at segment B800h as the
+// display, written whole at each frame, the cursor through the video BIOS,
+// pauses timed by the BIOS clock, and Ctrl-C and Ctrl-Break ending the
+// program with the screen cleared.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "backend.h"
+#include "dos.h"
+
+namespace console {
+
+namespace {
+
+constexpr std::uint16_t kTextBuffer = 0xB800;
+constexpr std::uint8_t kColourText80x25 = 3;
+constexpr std::uint8_t kPage0 = 0;
+constexpr int kBackgroundShift = 4;
+constexpr int kBlinkShift = 7;
+// Light grey on black: the screen a break leaves.
+constexpr std::uint16_t kBlankCell = 0x0720;
+constexpr std::uint8_t kBreakVector = 0x23;
+// The BIOS data area: the number of rows less one (EGA and later).
+constexpr std::uint16_t kBiosData = 0x40;
+constexpr std::uint16_t kLastRowOffset = 0x84;
+// IOCTL device information: a device, and the console's output.
+constexpr std::uint32_t kIsDevice = 0x80;
+constexpr std::uint32_t kIsConsoleOutput = 0x02;
+// The BIOS clock ticks 1,193,180 / 65,536 times a second: 18.2.
+constexpr std::uint32_t kTicksPerTenSeconds = 182;
+
+// The attribute byte: text colour in the low four bits, background in the
+// next three, blink in the top one (the BIOS is asked to blink with it).
+std::uint16_t cell_word(const Cell& cell) {
+  const unsigned attribute = unsigned{cell.fg} | unsigned{cell.bg} << kBackgroundShift |
+                             (cell.blink ? 1u : 0u) << kBlinkShift;
+  return static_cast<std::uint16_t>(attribute << 8 | cell.ch);
+}
+
+std::uint8_t video_mode() {
+  dos::Registers r;
+  r.ax = dos::function(0x0F);
+  dos::call<dos::kVideo>(r);
+  return static_cast<std::uint8_t>(r.ax & 0x7Fu);
+}
+
+std::uint8_t last_row() {
+  std::uint8_t row = 0;
+  dos::copy_in(&row, kBiosData, kLastRowOffset, 1);
+  return row;
+}
+
+// 80x25 colour text on page 0, blinking with the attribute's top bit;
+// the mode is set only when another is on, as setting it clears the
+// screen.
+void ensure_text_mode() {
+  dos::Registers r;
+  if (video_mode() != kColourText80x25 || (last_row() != 0 && last_row() != kRows - 1)) {
+    r.ax = dos::function(0x00, kColourText80x25);
+    dos::call<dos::kVideo>(r);
+  }
+  r = dos::Registers{};
+  r.ax = dos::function(0x05, kPage0);
+  dos::call<dos::kVideo>(r);
+  r = dos::Registers{};
+  r.ax = dos::function(0x10, 0x03);
+  r.bx = 1;
+  dos::call<dos::kVideo>(r);
+}
+
+void set_cursor(int row, int col) {
+  dos::Registers r;
+  r.ax = dos::function(0x02);
+  r.bx = kPage0;
+  r.dx = static_cast<std::uint32_t>(row << 8 | col);
+  dos::call<dos::kVideo>(r);
+}
+
+void draw(const Screen& screen) {
+  std::array<std::uint16_t, kColumns * kRows> words;
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = cell_word(screen.cells()[i]);
+  dos::copy_out(kTextBuffer, 0, words.data(), sizeof words);
+  set_cursor(screen.row(), screen.col());
+}
+
+void clear_for_break() {
+  std::array<std::uint16_t, kColumns * kRows> words;
+  words.fill(kBlankCell);
+  dos::copy_out(kTextBuffer, 0, words.data(), sizeof words);
+  set_cursor(0, 0);
+}
+
+bool stdout_is_console() {
+  dos::Registers r;
+  r.ax = dos::function(0x44, 0x00);
+  r.bx = dos::kStdout;
+  if (dos::call<dos::kDos>(r)) return false;
+  return (r.dx & kIsDevice) != 0 && (r.dx & kIsConsoleOutput) != 0;
+}
+
+// DOS looks for Ctrl-C (and the Ctrl-Break the BIOS turns into one) when
+// it is called for console status; the key is taken, nothing else is.
+void let_dos_see_break() {
+  dos::Registers r;
+  r.ax = dos::function(0x0B);
+  dos::call<dos::kDos>(r);
+}
+
+// Until `ticks` BIOS ticks have passed, counting across midnight, idling
+// the CPU between ticks.
+void wait_ticks(std::uint32_t ticks) {
+  const std::uint32_t start = dos::ticks();
+  for (;;) {
+    const std::uint32_t now = dos::ticks();
+    const std::uint32_t passed = now >= start ? now - start : now + dos::kTicksPerDay - start;
+    if (passed >= ticks) return;
+    let_dos_see_break();
+    asm volatile("sti\n\thlt");
+  }
+}
+
+// Whole seconds in ticks, rounded up: a pause is never shorter.
+std::uint32_t ticks_of(unsigned seconds) {
+  return (seconds * kTicksPerTenSeconds + 9) / 10;
+}
+
+class TextBufferDisplay final : public Display {
+ public:
+  TextBufferDisplay() : shows_stdout_(stdout_is_console()) {}
+  bool shows_stdout() const override { return shows_stdout_; }
+  void present(const Screen& screen) override { draw(screen); }
+  bool seen() const override { return true; }
+  void wait(const Screen& /*screen*/, unsigned seconds) override { wait_ticks(ticks_of(seconds)); }
+  // The screen stays as drawn: DOS has no other screen to go back to.
+  void finish(const Screen& screen, bool /*exiting*/) override { draw(screen); }
+
+ private:
+  bool shows_stdout_;
+};
+
+}  // namespace
+
+extern "C" void dos_break_entry();
+
+// Called from the break handler below, on the program's own stack.
+extern "C" void dos_on_break() { clear_for_break(); }
+
+// DOS calls INT 23h on a Ctrl-C or Ctrl-Break with the registers of the
+// call it was in; a far return with the carry flag set asks it to end the
+// program, and ending it restores the vector from the program's prefix.
+asm(R"(
+        .section .text.dos_break_entry, "ax"
+        .globl dos_break_entry
+dos_break_entry:
+        pushal
+        pushw   %ds
+        pushw   %es
+        pushw   %cs
+        popw    %ds
+        pushw   %cs
+        popw    %es
+        cld
+        calll   dos_on_break
+        popw    %es
+        popw    %ds
+        popal
+        stc
+        lretw
+        .text
+)");
+
+std::unique_ptr<Display> Display::open() {
+  ensure_text_mode();
+  dos::set_vector(kBreakVector, dos::Vector{static_cast<std::uint16_t>(dos::offset(
+                                                reinterpret_cast<const void*>(&dos_break_entry))),
+                                            dos::own_segment()});
+  return std::make_unique<TextBufferDisplay>();
+}
+
+void wait_undisplayed(unsigned seconds) { wait_ticks(ticks_of(seconds)); }
+
+// A device or file that refuses the rest loses it, never the exit status.
+void write_stdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    std::uint16_t error = 0;
+    const long put = dos::write(dos::kStdout, bytes.data(), bytes.size(), error);
+    if (put <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: MIT
+// The DOS and BIOS calls the DOS build makes, each one interrupt with its
+// registers as the interrupt list documents them. The programs are .COM
+// files in one 64 KiB segment: CS, DS, ES and SS are the same, so a near
+// pointer is an offset in the segment that DOS takes buffers from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dos {
+
+// The registers an interrupt takes and gives back; the segment registers
+// stay the program's own.
+struct Registers {
+  std::uint32_t ax = 0;
+  std::uint32_t bx = 0;
+  std::uint32_t cx = 0;
+  std::uint32_t dx = 0;
+  std::uint32_t si = 0;
+  std::uint32_t di = 0;
+};
+
+// Interrupt `number` with `r`; true when it returns with the carry flag
+// set, DOS's sign of a failure (AX then holds the error code). Some BIOSes
+// use BP without saving it, so it is kept here.
+template <int number>
+inline bool call(Registers& r) {
+  bool carry;
+  asm volatile("pushl %%ebp\n\tint %[n]\n\tpopl %%ebp"
+               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
+                 "=@ccc"(carry)
+               : [n] "i"(number)
+               : "memory", "cc");
+  return carry;
+}
+
+constexpr int kDos = 0x21;
+constexpr int kVideo = 0x10;
+constexpr int kClock = 0x1A;
+
+constexpr std::uint32_t function(std::uint8_t ah, std::uint8_t al = 0) {
+  return static_cast<std::uint32_t>(ah) << 8 | al;
+}
+
+constexpr std::uint16_t kStdin = 0;
+constexpr std::uint16_t kStdout = 1;
+constexpr std::uint16_t kStderr = 2;
+
+// The offset of a near pointer in the program's segment.
+inline std::uint32_t offset(const void* p) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+// The program's own segment (CS, DS, ES and SS alike).
+inline std::uint16_t own_segment() {
+  std::uint16_t segment;
+  asm("movw %%ds, %0" : "=r"(segment));
+  return segment;
+}
+
+// Copies between the program's segment and another one (the text buffer,
+// the environment), with ES pointed at the other for the copy only.
+inline void copy_out(std::uint16_t segment, std::uint16_t to, const void* from, std::size_t bytes) {
+  asm volatile("pushw %%es\n\tmovw %w[seg], %%es\n\tcld\n\trep movsb\n\tpopw %%es"
+               : "+S"(from), "+D"(to), "+c"(bytes)
+               : [seg] "r"(segment)
+               : "memory");
+}
+inline void copy_in(void* to, std::uint16_t segment, std::uint16_t from, std::size_t bytes) {
+  asm volatile("pushw %%ds\n\tmovw %w[seg], %%ds\n\tcld\n\trep movsb\n\tpopw %%ds"
+               : "+S"(from), "+D"(to), "+c"(bytes)
+               : [seg] "r"(segment)
+               : "memory");
+}
+
+// Writes `bytes` to `handle` (INT 21h AH=40h); the count written, or -1
+// with the DOS error code in `error`.
+inline long write(std::uint16_t handle, const void* data, std::size_t bytes, std::uint16_t& error) {
+  Registers r;
+  r.ax = function(0x40);
+  r.bx = handle;
+  r.cx = static_cast<std::uint32_t>(bytes);
+  r.dx = offset(data);
+  if (call<kDos>(r)) {
+    error = static_cast<std::uint16_t>(r.ax);
+    return -1;
+  }
+  return static_cast<long>(r.ax & 0xFFFFu);
+}
+
+// Ends the program with `status` as its errorlevel (INT 21h AH=4Ch).
+[[noreturn]] inline void terminate(std::uint8_t status) {
+  Registers r;
+  r.ax = function(0x4C, status);
+  call<kDos>(r);
+  __builtin_unreachable();
+}
+
+// The BIOS tick count since midnight (INT 1Ah AH=00h), 18.2 a second.
+inline std::uint32_t ticks() {
+  Registers r;
+  r.ax = function(0x00);
+  call<kClock>(r);
+  return (r.cx & 0xFFFFu) << 16 | (r.dx & 0xFFFFu);
+}
+
+// The ticks in a day: the count goes back to 0 at midnight.
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+
+// An interrupt vector (INT 21h AH=35h, AH=25h) as segment and offset.
+struct Vector {
+  std::uint16_t offset = 0;
+  std::uint16_t segment = 0;
+};
+
+inline Vector get_vector(std::uint8_t number) {
+  Vector v;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%ax\n\tpopw %%es"
+               : "=a"(v.segment), "=b"(v.offset)
+               : "a"(function(0x35, number))
+               : "memory", "cc");
+  return v;
+}
+
+// DS:DX is the handler; DS is the program's own unless `v` says otherwise.
+inline void set_vector(std::uint8_t number, Vector v) {
+  asm volatile("pushw %%ds\n\tmovw %w[seg], %%ds\n\tint $0x21\n\tpopw %%ds"
+               :
+               : "a"(function(0x25, number)), "d"(static_cast<std::uint32_t>(v.offset)),
+                 [seg] "r"(v.segment)
+               : "memory", "cc");
+}
+
+}  // namespace dos
+
+namespace dos {
+
+// Creates or truncates `path` (INT 21h AH=3Ch, no attributes); the handle,
+// or -1 with the DOS error code in `error`.
+inline long create(const char* path, std::uint16_t& error) {
+  Registers r;
+  r.ax = function(0x3C);
+  r.cx = 0;
+  r.dx = offset(path);
+  if (call<kDos>(r)) {
+    error = static_cast<std::uint16_t>(r.ax);
+    return -1;
+  }
+  return static_cast<long>(r.ax & 0xFFFFu);
+}
+
+// Closes `handle` (INT 21h AH=3Eh); false with the DOS error code in
+// `error`.
+inline bool close(std::uint16_t handle, std::uint16_t& error) {
+  Registers r;
+  r.ax = function(0x3E);
+  r.bx = handle;
+  if (call<kDos>(r)) {
+    error = static_cast<std::uint16_t>(r.ax);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dos
