@@ -15,7 +15,6 @@ struct SecondByte {
   unsigned char low;
   unsigned char high;
   constexpr bool empty() const { return low > high; }
-  constexpr bool holds(unsigned char c) const { return c >= low && c <= high; }
 };
 constexpr SecondByte kNoSequence = {1, 0};
 
@@ -34,30 +33,45 @@ constexpr SecondByte second_byte_after(unsigned char lead) {
 }  // namespace
 
 const Encoding& decide_encoding(std::string_view window, bool truncated) {
-  bool multibyte = false;
-  std::size_t i = 0;
-  while (i < window.size()) {
-    const auto c = static_cast<unsigned char>(window[i]);
-    if (c == kCtrlZ) break;
-    if (c < kFirstNonAscii) {
-      ++i;
+  EncodingDecision decision;
+  decision.feed(window);
+  return decision.result(truncated);
+}
+
+bool EncodingDecision::feed(std::string_view piece) {
+  for (std::size_t i = 0; decided_ == nullptr && i < piece.size(); ++i) {
+    const auto c = static_cast<unsigned char>(piece[i]);
+    if (sequence_.length > 0) {
+      const bool fits = sequence_.seen == 1 ? c >= sequence_.low && c <= sequence_.high
+                                            : kUtf8.continues(c);
+      if (!fits) {
+        decided_ = &kCp866;
+      } else if (++sequence_.seen == sequence_.length) {
+        multibyte_ = true;
+        sequence_ = Sequence{};
+      }
       continue;
     }
-    const SecondByte second = second_byte_after(c);
-    if (second.empty()) return kCp866;
-    const std::size_t length = kUtf8.character_bytes(c);
-    for (std::size_t k = 1; k < length; ++k) {
-      // A sequence cut by the end of the window is no fault when the file
-      // goes on; the window then ends before it.
-      if (i + k == window.size()) return truncated && multibyte ? kUtf8 : kCp866;
-      const auto next = static_cast<unsigned char>(window[i + k]);
-      const bool fits = k == 1 ? second.holds(next) : kUtf8.continues(next);
-      if (!fits) return kCp866;
+    if (c == kCtrlZ) {
+      decided_ = multibyte_ ? &kUtf8 : &kCp866;
+    } else if (c >= kFirstNonAscii) {
+      const SecondByte second = second_byte_after(c);
+      if (second.empty()) {
+        decided_ = &kCp866;
+      } else {
+        sequence_ = Sequence{second.low, second.high, kUtf8.character_bytes(c), 1};
+      }
     }
-    multibyte = true;
-    i += length;
   }
-  return multibyte ? kUtf8 : kCp866;
+  return decided_ == nullptr;
+}
+
+// A sequence cut by the end of the window is no fault when the file goes
+// on; the window then ends before it.
+const Encoding& EncodingDecision::result(bool truncated) const {
+  if (decided_ != nullptr) return *decided_;
+  if (sequence_.length > 0) return truncated && multibyte_ ? kUtf8 : kCp866;
+  return multibyte_ ? kUtf8 : kCp866;
 }
 
 }  // namespace gridlet

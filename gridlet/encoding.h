@@ -91,4 +91,26 @@ constexpr std::size_t kEncodingWindow = 64 * 1024;
 // `window`, so a sequence cut by its end is no fault.
 const Encoding& decide_encoding(std::string_view window, bool truncated);
 
+// The same decision made piece by piece, for a reader that holds less of
+// the file at once than the window: the pieces, in order, are the window.
+class EncodingDecision {
+ public:
+  // The next bytes of the window; false once the decision is made and no
+  // more bytes could change it.
+  bool feed(std::string_view piece);
+  // The decision on the bytes fed; `truncated` as for decide_encoding.
+  const Encoding& result(bool truncated) const;
+
+ private:
+  struct Sequence {
+    unsigned char low = 1;   // the range of its second byte
+    unsigned char high = 0;
+    std::size_t length = 0;  // 0: none begun
+    std::size_t seen = 0;    // its bytes met so far
+  };
+  const Encoding* decided_ = nullptr;  // null: still open
+  bool multibyte_ = false;
+  Sequence sequence_;
+};
+
 }  // namespace gridlet

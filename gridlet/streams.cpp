@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "streams.h"
 
-#include <memory>
+#include <algorithm>
 
 #include "platform.h"
 
@@ -28,28 +28,45 @@ void InStream::open(const char* path) {
   if (fd_ >= 0) look_at_the_start();
 }
 
-// Decides the encoding from the file's start, read in place (pread), so
-// the reading proper starts at the first byte as for any file. A start
-// that cannot be read leaves code page 866; the reading then meets the
-// refusal itself.
+// Decides the encoding from the file's start, read piece by piece into the
+// stream's own buffer: no window of the file is held at once. When the
+// decision is made on the first piece, as for most data files, that piece
+// stays buffered as the start of the text; otherwise the reading goes back
+// to the start. A start that cannot be read leaves code page 866; the
+// reading then meets the refusal itself.
 void InStream::look_at_the_start() {
-  // One byte more than the window tells whether the file goes on.
-  constexpr std::size_t kLook = kEncodingWindow + 1;
-  const std::unique_ptr<char[]> window(new char[kLook]);  // not zeroed: pread fills it
-  const std::ptrdiff_t got = platform::read_start(fd_, window.get(), kLook);
-  if (got <= 0) return;
-  const auto size = static_cast<std::size_t>(got);
-  const bool truncated = size > kEncodingWindow;
-  const std::string_view text(window.get(), truncated ? kEncodingWindow : size);
-  const Encoding& encoding = decide_encoding(text, truncated);
-  set_encoding_of_text(encoding);
-  const std::size_t mark = encoding.mark_length(text);
-  if (mark > 0) {
-    bom_ = true;
-    if (!platform::seek(fd_, mark)) {
-      // Not seekable after all: leave the mark in the text.
-      bom_ = false;
+  EncodingDecision decision;
+  std::size_t fed = 0;  // bytes of the window
+  bool truncated = false;
+  std::size_t pieces = 0;
+  std::size_t first = 0;  // bytes of the first piece, in buffer_ while pieces == 1
+  char start[kMaxCharacterBytes] = {};  // the first piece's first bytes, for the mark
+  while (!truncated) {
+    int reason = 0;
+    const std::ptrdiff_t got = platform::read(fd_, reinterpret_cast<char*>(buffer_), sizeof buffer_, reason);
+    if (got <= 0) break;
+    const auto size = static_cast<std::size_t>(got);
+    if (++pieces == 1) {
+      first = size;
+      std::copy_n(buffer_, std::min(size, sizeof start), start);
     }
+    const std::size_t in_window = std::min(size, kEncodingWindow - fed);
+    truncated = in_window < size;
+    fed += in_window;
+    if (!decision.feed(std::string_view(reinterpret_cast<const char*>(buffer_), in_window))) break;
+  }
+  const Encoding& encoding = decision.result(truncated);
+  set_encoding_of_text(encoding);
+  const std::size_t mark = encoding.mark_length(std::string_view(start, std::min(first, sizeof start)));
+  bom_ = mark > 0;
+  if (pieces == 1) {
+    // The first piece is the text's start: it stays, without the mark.
+    len_ = first;
+    pos_ = mark;
+  } else if (!platform::seek(fd_, mark)) {
+    // Not positioned after all: nothing more can be read in order.
+    refused(kNotRegularFile);
+    ended_ = true;
   }
 }
 

@@ -193,6 +193,16 @@ TEST(Encoding, Utf8NeedsValidSequencesAndOneOfMoreThanOneByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(&decide_encoding(c.window, c.truncated), c.expected);
+    // Fed piece by piece, every sequence cut between two pieces somewhere:
+    // the same decision.
+    for (std::size_t piece = 1; piece <= 3; ++piece) {
+      SCOPED_TRACE(piece);
+      EncodingDecision decision;
+      for (std::size_t at = 0; at < c.window.size(); at += piece) {
+        if (!decision.feed(std::string_view(c.window).substr(at, piece))) break;
+      }
+      EXPECT_EQ(&decision.result(c.truncated), c.expected);
+    }
   }
 }
 

@@ -495,5 +495,18 @@ TEST(Encoding, AByteOrderMarkIsTakenOffTheText) {
   EXPECT_EQ(in.peek(), 'h');
 }
 
+// The decision reads the start piece by piece: a file whose first buffer
+// leaves it open is read again from just past the mark.
+TEST(Encoding, AByteOrderMarkIsTakenOffALongText) {
+  TempDir dir;
+  const std::string text = "h\xd0\xa2\n" + std::string(2 * kStreamBuffer, 'a') + "\xd0\xa2";
+  write_bytes(dir.file("data"), "\xef\xbb\xbf" + text);
+  InStream in;
+  in.open(dir.file("data").c_str());
+  EXPECT_EQ(&in.encoding(), &kUtf8);
+  EXPECT_TRUE(in.had_byte_order_mark());
+  EXPECT_EQ(drain(in), text);
+}
+
 }  // namespace
 }  // namespace gridlet
