@@ -64,7 +64,8 @@ function(gridlet_own_code target)
   endif()
 endfunction()
 
-# One of the programs: the project's own code, linked hardened, the C++
+# One of the programs (gridlet_program(target [EXE])): the project's own
+# code, linked hardened, the C++
 # runtime linked in unless STATIC_RUNTIME is off (a static runtime spares
 # the shared-library load and relocation at start), stripped in a Release
 # build, and installed.
@@ -73,8 +74,13 @@ function(gridlet_program target)
   target_link_options(${target} PRIVATE ${_gridlet_link_options}
                       $<$<CONFIG:Release,MinSizeRel>:-s>)
   if(DOS)
-    target_link_libraries(${target} PRIVATE dos_runtime)
-    set_target_properties(${target} PROPERTIES SUFFIX .com)
+    # A .COM, or with EXE a small-model .EXE for a program too large for
+    # one segment.
+    if(ARGV1 STREQUAL "EXE")
+      dos_program(${target} EXE)
+    else()
+      dos_program(${target} COM)
+    endif()
   endif()
   if(STATIC_RUNTIME AND NOT SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)

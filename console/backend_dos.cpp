@@ -149,23 +149,17 @@ extern "C" void dos_break_entry();
 extern "C" void dos_on_break() { clear_for_break(); }
 
 // DOS calls INT 23h on a Ctrl-C or Ctrl-Break with the registers of the
-// call it was in; a far return with the carry flag set asks it to end the
-// program, and ending it restores the vector from the program's prefix.
+// call it was in (the program's own DS, ES and stack: it is only ever in
+// DOS from the program); a far return with the carry flag set asks it to
+// end the program, and ending it restores the vector from the program's
+// prefix.
 asm(R"(
         .section .text.dos_break_entry, "ax"
         .globl dos_break_entry
 dos_break_entry:
         pushal
-        pushw   %ds
-        pushw   %es
-        pushw   %cs
-        popw    %ds
-        pushw   %cs
-        popw    %es
         cld
         calll   dos_on_break
-        popw    %es
-        popw    %ds
         popal
         stc
         lretw
@@ -176,7 +170,7 @@ std::unique_ptr<Display> Display::open() {
   ensure_text_mode();
   dos::set_vector(kBreakVector, dos::Vector{static_cast<std::uint16_t>(dos::offset(
                                                 reinterpret_cast<const void*>(&dos_break_entry))),
-                                            dos::own_segment()});
+                                            dos::code_segment()});
   return std::make_unique<TextBufferDisplay>();
 }
 

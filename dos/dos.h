@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The DOS and BIOS calls the DOS build makes, each one interrupt with its
 // registers as the interrupt list documents them. The programs are .COM
-// files in one 64 KiB segment: CS, DS, ES and SS are the same, so a near
-// pointer is an offset in the segment that DOS takes buffers from.
+// files in one 64 KiB segment, or small-model .EXE files with a code
+// segment and a data segment of their own: DS, ES and SS are the same
+// either way, so a near pointer to data is an offset in the segment that
+// DOS takes buffers from.
 #pragma once
 
 #include <cstddef>
@@ -52,10 +54,17 @@ inline std::uint32_t offset(const void* p) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-// The program's own segment (CS, DS, ES and SS alike).
+// The program's data segment (DS, ES and SS alike; CS too in a .COM).
 inline std::uint16_t own_segment() {
   std::uint16_t segment;
   asm("movw %%ds, %0" : "=r"(segment));
+  return segment;
+}
+
+// The program's code segment, where its interrupt handlers are.
+inline std::uint16_t code_segment() {
+  std::uint16_t segment;
+  asm("movw %%cs, %0" : "=r"(segment));
   return segment;
 }
 

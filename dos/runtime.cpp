@@ -17,6 +17,8 @@ extern "C" {
 extern void (*__init_array_start[])();
 extern void (*__init_array_end[])();
 extern char __heap_start[];
+// Set by the start-up code: where DOS put the program segment prefix.
+std::uint16_t dos_psp_segment;
 }
 
 // A freestanding build gives main C++ linkage, as any function.
@@ -24,10 +26,10 @@ int main(int argc, char** argv);
 
 namespace {
 
-// The program segment prefix sits at offset 0 of a .COM program's segment.
-constexpr std::uintptr_t kEnvironmentSegment = 0x2C;
-constexpr std::uintptr_t kTailLength = 0x80;
-constexpr std::uintptr_t kTail = 0x81;
+// In the program segment prefix.
+constexpr std::uint16_t kEnvironmentSegment = 0x2C;
+constexpr std::uint16_t kTailLength = 0x80;
+constexpr std::uint16_t kTail = 0x81;
 constexpr int kMostArguments = 64;
 // Kept below the heap for the stack, which starts at the segment's top.
 constexpr std::uintptr_t kStackReserve = 0x2000;
@@ -155,7 +157,8 @@ Environment& environment() {
 }
 
 void copy_environment() {
-  const std::uint16_t segment = *reinterpret_cast<const volatile std::uint16_t*>(kEnvironmentSegment);
+  std::uint16_t segment = 0;
+  dos::copy_in(&segment, dos_psp_segment, kEnvironmentSegment, sizeof segment);
   if (segment == 0) return;
   // Its length: up to the empty string that ends it, at most 32 KiB.
   constexpr std::uint16_t kMostBytes = 0x8000;
@@ -176,8 +179,9 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // The command tail's words, in place: no quoting, as DOS itself has none.
 int split_tail(char** argv, char* program_name) {
   static char tail[128];
-  const std::uint8_t length = *reinterpret_cast<const volatile std::uint8_t*>(kTailLength);
-  std::memcpy(tail, reinterpret_cast<const char*>(kTail), length < 127 ? length : 127);
+  std::uint8_t length = 0;
+  dos::copy_in(&length, dos_psp_segment, kTailLength, 1);
+  dos::copy_in(tail, dos_psp_segment, kTail, length < 127 ? length : 127);
   int argc = 0;
   argv[argc++] = program_name;
   for (char* at = tail; *at != '\0' && argc < kMostArguments - 1;) {

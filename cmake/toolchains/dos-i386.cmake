@@ -15,9 +15,8 @@ set(CMAKE_CXX_COMPILER_TARGET i686-linux-gnu)
 # function and object, so the linker keeps only what is called.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -mno-sse -fno-pic -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections -fdata-sections")
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-nostdlib -static -fuse-ld=bfd -Wl,--gc-sections -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/../../dos/com.ld")
-set(CMAKE_EXECUTABLE_SUFFIX .com)
+# The linker script, .COM or .EXE, is each program's own (dos/).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=bfd -Wl,--gc-sections")
 # A test program cannot be linked without the runtime built here.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 

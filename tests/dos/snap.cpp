@@ -11,7 +11,8 @@
 // file is the 4,000 bytes of page 0, character and attribute for each
 // cell, then the cursor's row and column, one byte each, 0-based.
 // SNAP's own status is 0 when all went, 1 when the program could not be
-// started or a file not written.
+// started or a file not written. It is a .COM: its timer handler and
+// EXEC call reach its data through CS.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
   snap_old_timer = dos::get_vector(kTimerVector);
   dos::set_vector(kTimerVector,
                   dos::Vector{static_cast<std::uint16_t>(dos::offset(reinterpret_cast<const void*>(&snap_timer))),
-                              segment});
+                              dos::code_segment()});
   const std::uint32_t started = snap_exec(argv[3], &block);
   dos::set_vector(kTimerVector, snap_old_timer);
   if ((started & kExecFailed) != 0) {

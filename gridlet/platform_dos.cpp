@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+// Gridlet's files and standard error on DOS, through INT 21h: a file is a
+// DOS handle, a reason is a DOS error code, and the files are read and
+// written in binary (the streams make their own CR LF).
+#include "platform.h"
+
+#include <cstdint>
+#include <string>
+
+#include "dos.h"
+#include "streams.h"
+
+namespace gridlet::platform {
+
+namespace {
+
+// DOS error codes (INT 21h, carry set; and the extended codes of AH=59h).
+constexpr int kFileNotFound = 0x02;
+constexpr int kPathNotFound = 0x03;
+constexpr int kTooManyOpenFiles = 0x04;
+constexpr int kAccessDenied = 0x05;
+constexpr int kInvalidHandle = 0x06;
+constexpr int kWriteProtected = 0x13;
+constexpr int kNotReady = 0x15;
+constexpr int kWriteFault = 0x1D;
+constexpr int kReadFault = 0x1E;
+constexpr int kSharingViolation = 0x20;
+// A write that takes fewer bytes than it was given: DOS's sign of a full
+// disk, which it reports as no error of its own.
+constexpr int kDiskFull = 0x27;
+
+constexpr std::uint8_t kReadOnlyAccess = 0x00;
+// IOCTL device information: the handle is a device, not a file.
+constexpr std::uint32_t kIsDevice = 0x80;
+// The most one call moves: CX is 16 bits.
+constexpr std::size_t kMostAtOnce = 0xFE00;
+
+std::uint16_t handle_of(int file) { return static_cast<std::uint16_t>(file); }
+
+bool is_device(int file) {
+  dos::Registers r;
+  r.ax = dos::function(0x44, 0x00);
+  r.bx = handle_of(file);
+  return !dos::call<dos::kDos>(r) && (r.dx & kIsDevice) != 0;
+}
+
+void close_quietly(int file) {
+  std::uint16_t ignored = 0;
+  dos::close(handle_of(file), ignored);
+}
+
+}  // namespace
+
+// A device (CON, NUL, a printer) opens like a file on DOS: it is turned
+// away as the other systems turn away what is not a regular file.
+int open_for_reading(const char* path, int& reason) {
+  dos::Registers r;
+  r.ax = dos::function(0x3D, kReadOnlyAccess);
+  r.dx = dos::offset(path);
+  if (dos::call<dos::kDos>(r)) {
+    reason = static_cast<int>(r.ax & 0xFFFFu);
+    return kNoFile;
+  }
+  const int file = static_cast<int>(r.ax & 0xFFFFu);
+  if (is_device(file)) {
+    close_quietly(file);
+    reason = kNotRegularFile;
+    return kNoFile;
+  }
+  return file;
+}
+
+// Created, or cut to length 0, by one call; a read-only file is refused
+// (access denied) and left as it was. DOS has no links, so the data file
+// can be reached by no other name that `keep` would have to tell.
+int open_for_writing(const char* path, std::optional<FileId> /*keep*/, int& reason) {
+  std::uint16_t error = 0;
+  const long file = dos::create(path, error);
+  if (file < 0) {
+    reason = error;
+    return kNoFile;
+  }
+  return static_cast<int>(file);
+}
+
+// DOS has no number of a file to tell two names of it apart.
+std::optional<FileId> identify(int /*file*/) { return std::nullopt; }
+
+std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {
+  dos::Registers r;
+  r.ax = dos::function(0x3F);
+  r.bx = handle_of(file);
+  r.cx = static_cast<std::uint32_t>(count < kMostAtOnce ? count : kMostAtOnce);
+  r.dx = dos::offset(into);
+  if (dos::call<dos::kDos>(r)) {
+    reason = static_cast<int>(r.ax & 0xFFFFu);
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(r.ax & 0xFFFFu);
+}
+
+bool seek(int file, std::size_t offset) {
+  dos::Registers r;
+  r.ax = dos::function(0x42, 0x00);  // from the start
+  r.bx = handle_of(file);
+  r.cx = static_cast<std::uint32_t>(offset >> 16) & 0xFFFFu;
+  r.dx = static_cast<std::uint32_t>(offset) & 0xFFFFu;
+  return !dos::call<dos::kDos>(r);
+}
+
+bool write(int file, std::string_view bytes, int& reason) {
+  while (!bytes.empty()) {
+    std::uint16_t error = 0;
+    const std::size_t count = bytes.size() < kMostAtOnce ? bytes.size() : kMostAtOnce;
+    const long put = dos::write(handle_of(file), bytes.data(), count, error);
+    if (put < 0) {
+      reason = error;
+      return false;
+    }
+    if (static_cast<std::size_t>(put) < count) {
+      reason = kDiskFull;
+      return false;
+    }
+    bytes.remove_prefix(count);
+  }
+  return true;
+}
+
+bool close(int file, int& reason) {
+  std::uint16_t error = 0;
+  if (dos::close(handle_of(file), error)) return true;
+  reason = error;
+  return false;
+}
+
+// In English: DOS has its messages in the shell, not for programs.
+std::string reason_text(int reason) {
+  switch (reason) {
+    case kFileNotFound: return "file not found";
+    case kPathNotFound: return "path not found";
+    case kTooManyOpenFiles: return "too many open files";
+    case kAccessDenied: return "access denied";
+    case kInvalidHandle: return "invalid handle";
+    case kWriteProtected: return "disk write-protected";
+    case kNotReady: return "drive not ready";
+    case kWriteFault: return "write fault";
+    case kReadFault: return "read fault";
+    case kSharingViolation: return "sharing violation";
+    case kDiskFull: return "disk full";
+    default: return "DOS error " + std::to_string(reason);
+  }
+}
+
+void tell_standard_error(std::string_view line) {
+  std::string ended(line);
+  ended += "\r\n";
+  std::uint16_t ignored = 0;
+  dos::write(dos::kStderr, ended.data(), ended.size(), ignored);
+}
+
+}  // namespace gridlet::platform
