@@ -9,6 +9,15 @@
 #   cardlet_no_pause  GRIDLET_NO_PAUSE set: the screen after, status 0
 #   cardlet_help      --help, -h and --version as the Linux build gives
 #                     them, in CR LF lines
+#   gridlet_done      the example: the card half way, the message after,
+#                     status 0, function.txt as the Linux build writes it
+#   gridlet_no_data   no function.dat: its message, status 1, no file made
+#   gridlet_result_folder  function.txt a folder, which DOS will not
+#                     create: its message, status 1, the folder kept
+#   gridlet_cross     the cross-CPU data files and 300 generated ones, no
+#                     pauses: function.txt (or none) and the status as the
+#                     Linux build's
+#   gridlet_help      --help and --version as the Linux build gives them
 set -eu
 scenario=$1
 dos_build=$2
@@ -20,6 +29,7 @@ golden=$here/../golden
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp "$dos_build/cardlet/cardlet.com" "$scratch/CARDLET.COM"
+cp "$dos_build/gridlet/gridlet.exe" "$scratch/GRIDLET.EXE"
 cp "$dos_build/tests/dos/snap.com" "$scratch/SNAP.COM"
 
 failed=0
@@ -41,6 +51,14 @@ screen_is() {
 status_is() {
   got=$(tr -d '\r\n' <"$scratch/$1.ST" 2>/dev/null || echo none)
   [ "$got" = "$2 0" ] || fail "$1: status and type '$got', expected '$2 0'"
+}
+
+# Gridlet on Linux in DIR with no terminal and no pauses; its status in
+# DIR/status.
+linux_gridlet() {
+  got=0
+  (cd "$1" && GRIDLET_NO_PAUSE=1 setsid "$linux_build/gridlet/gridlet" </dev/null >/dev/null 2>&1) || got=$?
+  echo "$got" >"$1/status"
 }
 
 # A file the DOS program wrote against what the Linux program prints,
@@ -72,6 +90,67 @@ case $scenario in
     output_is HELP.TXT "$linux_build/cardlet/cardlet" --help
     output_is H.TXT "$linux_build/cardlet/cardlet" -h
     output_is VERSION.TXT "$linux_build/cardlet/cardlet" --version
+    ;;
+  gridlet_done)
+    cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
+    "$here/dosbox.sh" "$scratch" "SNAP 27 RUN GRIDLET.EXE"
+    screen_is RUN.MID title_card_pause.txt
+    screen_is RUN.END gridlet_done.txt
+    status_is RUN 0
+    mkdir "$scratch/linux"
+    cp "$here/../../examples/function.dat" "$scratch/linux/"
+    linux_gridlet "$scratch/linux"
+    cmp "$scratch/linux/function.txt" "$scratch/FUNCTION.TXT" || fail "function.txt differs"
+    ;;
+  gridlet_no_data)
+    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
+    screen_is RUN.END gridlet_data_open_failed.txt
+    status_is RUN 1
+    [ ! -e "$scratch/FUNCTION.TXT" ] || fail "function.txt was made"
+    ;;
+  gridlet_result_folder)
+    cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
+    mkdir "$scratch/FUNCTION.TXT"
+    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
+    screen_is RUN.END gridlet_result_open_failed.txt
+    status_is RUN 1
+    [ -d "$scratch/FUNCTION.TXT" ] || fail "the folder function.txt is gone"
+    cmp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT" || fail "function.dat changed"
+    ;;
+  gridlet_cross)
+    "$here/../cross/generate_data.sh" "$scratch/generated" 300 2026
+    i=0
+    for f in "$here/../../examples/function.dat" "$here"/../cross/data/*.dat "$scratch"/generated/*.dat; do
+      i=$((i + 1))
+      dir=$(printf 'D%03d' "$i")
+      mkdir -p "$scratch/$dir" "$scratch/linux/$dir"
+      cp "$f" "$scratch/$dir/FUNCTION.DAT"
+      cp "$f" "$scratch/linux/$dir/function.dat"
+      printf 'CD %s\r\n..\\SNAP 1000 RUN ..\\GRIDLET.EXE\r\nCD ..\r\n' "$dir" >>"$scratch/RUN.BAT"
+      echo "$f" >"$scratch/linux/$dir/source"
+    done
+    for dir in "$scratch"/linux/D*; do linux_gridlet "$dir" & done
+    wait
+    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "CALL RUN.BAT"
+    differing=0
+    for dir in "$scratch"/linux/D*; do
+      name=$(basename "$dir")
+      source=$(cat "$dir/source")
+      got=$(tr -d '\r\n' <"$scratch/$name/RUN.ST" 2>/dev/null || echo none)
+      [ "$got" = "$(cat "$dir/status") 0" ] || { fail "$source: status and type '$got', Linux $(cat "$dir/status")"; differing=$((differing + 1)); }
+      if [ -e "$dir/function.txt" ]; then
+        cmp -s "$dir/function.txt" "$scratch/$name/FUNCTION.TXT" || { fail "$source: function.txt differs"; differing=$((differing + 1)); }
+      elif [ -e "$scratch/$name/FUNCTION.TXT" ]; then
+        fail "$source: function.txt made where Linux makes none"
+        differing=$((differing + 1))
+      fi
+    done
+    echo "$i data files, $differing differences"
+    ;;
+  gridlet_help)
+    "$here/dosbox.sh" "$scratch" "GRIDLET.EXE --help > HELP.TXT" "GRIDLET.EXE --version > VERSION.TXT"
+    output_is HELP.TXT "$linux_build/gridlet/gridlet" --help
+    output_is VERSION.TXT "$linux_build/gridlet/gridlet" --version
     ;;
   *)
     echo "unknown scenario $scenario" >&2

@@ -396,6 +396,21 @@ std::string coloured(const TermScreen& screen) { return render(screen); }
 
 class GridletRun : public ::testing::TestWithParam<Scenario> {};
 
+// The final screens as pictures in files of their own, for the DOS build's
+// check in DOSBox, which compares with files: kept the screens the runs
+// here end on (UPDATE_GOLDEN=1 writes them anew).
+TEST(GridletScreens, TheGoldenPicturesAreTheFinalScreens) {
+  const std::pair<const char*, Outcome> pictures[] = {
+      {"gridlet_done.txt", Outcome::done},
+      {"gridlet_data_open_failed.txt", Outcome::data_open_failed},
+      {"gridlet_result_open_failed.txt", Outcome::result_open_failed},
+  };
+  for (const auto& [name, outcome] : pictures) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(golden::matches_golden(name, last_screen(outcome)));
+  }
+}
+
 TEST_P(GridletRun, EndsOnItsMessageWithItsFiles) {
   const Scenario& scenario = GetParam();
   if (const std::string missing = missing_for(scenario); !missing.empty()) GTEST_SKIP() << missing;
