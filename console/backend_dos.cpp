@@ -2,7 +2,7 @@
 // The console on DOS: the colour text buffer at segment B800h as the
 // display, written whole at each frame, the cursor through the video BIOS,
 // pauses timed by the BIOS clock, and Ctrl-C and Ctrl-Break ending the
-// program with the screen cleared.
+// program with the screen cleared and status 130.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -23,6 +23,9 @@ constexpr int kBlinkShift = 7;
 // Light grey on black: the screen a break leaves.
 constexpr std::uint16_t kBlankCell = 0x0720;
 constexpr std::uint8_t kBreakVector = 0x23;
+constexpr std::uint16_t kCtrlC = 0x03;
+// What a run ended by Ctrl-C gives, as on POSIX systems (128 + SIGINT).
+constexpr std::uint8_t kBreakStatus = 130;
 // The BIOS data area: the number of rows less one (EGA and later).
 constexpr std::uint16_t kBiosData = 0x40;
 constexpr std::uint16_t kLastRowOffset = 0x84;
@@ -101,12 +104,24 @@ bool stdout_is_console() {
   return (r.dx & kIsDevice) != 0 && (r.dx & kIsConsoleOutput) != 0;
 }
 
-// DOS looks for Ctrl-C (and the Ctrl-Break the BIOS turns into one) when
-// it is called for console status; the key is taken, nothing else is.
-void let_dos_see_break() {
+extern "C" [[noreturn]] void dos_on_break();
+
+// DOS looks for Ctrl-C (and the Ctrl-Break its BIOS handler turns into
+// one) when it is asked for console status, and then calls INT 23h. Some
+// DOS emulators do not look there: a Ctrl-C at the head of the BIOS
+// keyboard buffer is taken here too. No other key is read; they stay
+// queued for whoever reads next.
+void look_for_break() {
   dos::Registers r;
   r.ax = dos::function(0x0B);
   dos::call<dos::kDos>(r);
+  std::uint16_t key = 0;
+  bool none = false;
+  asm volatile("movb $0x01, %%ah\n\tint $0x16" : "=a"(key), "=@ccz"(none) : : "cc");
+  if (!none && (key & 0xFFu) == kCtrlC) {
+    asm volatile("movb $0x00, %%ah\n\tint $0x16" : "=a"(key) : : "cc");
+    dos_on_break();
+  }
 }
 
 // Until `ticks` BIOS ticks have passed, counting across midnight, idling
@@ -117,7 +132,7 @@ void wait_ticks(std::uint32_t ticks) {
     const std::uint32_t now = dos::ticks();
     const std::uint32_t passed = now >= start ? now - start : now + dos::kTicksPerDay - start;
     if (passed >= ticks) return;
-    let_dos_see_break();
+    look_for_break();
     asm volatile("sti\n\thlt");
   }
 }
@@ -145,24 +160,23 @@ class TextBufferDisplay final : public Display {
 
 extern "C" void dos_break_entry();
 
-// Called from the break handler below, on the program's own stack.
-extern "C" void dos_on_break() { clear_for_break(); }
+// The program ends at once, the screen left light grey on black with the
+// cursor home: what was drawn is not drawn again at exit. Ending restores
+// the INT 23h vector from the program's prefix.
+extern "C" void dos_on_break() {
+  clear_for_break();
+  dos::terminate(kBreakStatus);
+}
 
 // DOS calls INT 23h on a Ctrl-C or Ctrl-Break with the registers of the
-// call it was in (the program's own DS, ES and stack: it is only ever in
-// DOS from the program); a far return with the carry flag set asks it to
-// end the program, and ending it restores the vector from the program's
-// prefix.
+// call it was in: the program's own DS, ES and stack, as it is only ever
+// in DOS from the program. A handler may end the program itself.
 asm(R"(
         .section .text.dos_break_entry, "ax"
         .globl dos_break_entry
 dos_break_entry:
-        pushal
         cld
         calll   dos_on_break
-        popal
-        stc
-        lretw
         .text
 )");
 

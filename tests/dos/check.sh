@@ -7,6 +7,7 @@
 # (dos_screen), LINUX_BUILD the ordinary build with the programs.
 #   cardlet_card      the card at half its pause and after, exit status 0
 #   cardlet_no_pause  GRIDLET_NO_PAUSE set: the screen after, status 0
+#   cardlet_break     a Ctrl-C half way: the screen cleared, status 130
 #   cardlet_help      --help, -h and --version as the Linux build gives
 #                     them, in CR LF lines
 #   gridlet_done      the example: the card half way, the message after,
@@ -83,6 +84,12 @@ case $scenario in
     "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 QUICK CARDLET.COM"
     screen_is QUICK.END title_card_after.txt
     status_is QUICK 0
+    ;;
+  cardlet_break)
+    "$here/dosbox.sh" "$scratch" "SNAP /C 27 BREAK CARDLET.COM"
+    screen_is BREAK.MID title_card_pause.txt
+    screen_is BREAK.END title_card_after.txt
+    status_is BREAK 130
     ;;
   cardlet_help)
     "$here/dosbox.sh" "$scratch" "CARDLET.COM --help > HELP.TXT" \

@@ -3,11 +3,13 @@
 // keeps its screen (the colour text buffer and the cursor) as it was at a
 // given BIOS clock tick after the start, and as the program left it.
 //
-//   SNAP TICK NAME PROGRAM [ARGUMENTS]
+//   SNAP [/C] TICK NAME PROGRAM [ARGUMENTS]
 //
 // writes NAME.MID (the screen at tick TICK, when the program ran that
 // long), NAME.END (the screen at its exit) and NAME.ST (its exit status
-// and DOS's termination type: "status type", each in decimal). A screen
+// and DOS's termination type: "status type", each in decimal). With /C,
+// a Ctrl-C is put in the keyboard buffer at that tick, after the screen
+// is kept, as if typed then. A screen
 // file is the 4,000 bytes of page 0, character and attribute for each
 // cell, then the cursor's row and column, one byte each, 0-based.
 // SNAP's own status is 0 when all went, 1 when the program could not be
@@ -55,6 +57,7 @@ extern "C" {
 std::uint32_t snap_ticks;
 std::uint32_t snap_target;
 std::uint8_t snap_taken;
+std::uint8_t snap_break;
 std::uint8_t snap_mid[kScreenBytes + 2];
 dos::Vector snap_old_timer;
 std::uint32_t snap_saved_sp;
@@ -96,6 +99,11 @@ snap_timer:
         xchgb   %al, %ah
         stosw
         movb    $1, snap_taken
+        cmpb    $0, snap_break
+        je      1f
+        movw    $0x0500, %ax
+        movw    $0x2E03, %cx
+        int     $0x16
 1:
         popal
         popw    %es
@@ -186,8 +194,13 @@ std::uint16_t exit_code() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "/C") == 0) {
+    snap_break = 1;
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
-    std::fputs("usage: SNAP TICK NAME PROGRAM [ARGUMENTS]\n", stderr);
+    std::fputs("usage: SNAP [/C] TICK NAME PROGRAM [ARGUMENTS]\n", stderr);
     return 1;
   }
   char mid_name[kNameRoom];
