@@ -15,6 +15,9 @@
 #   gridlet_no_data   no function.dat: its message, status 1, no file made
 #   gridlet_result_folder  function.txt a folder, which DOS will not
 #                     create: its message, status 1, the folder kept
+#   gridlet_read_only  function.txt read-only: its message, status 1, the
+#                     file as it was (DOSBox run as an ordinary user, for
+#                     whom the system refuses the write)
 #   gridlet_cross     the cross-CPU data files and 300 generated ones, no
 #                     pauses: function.txt (or none) and the status as the
 #                     Linux build's
@@ -123,6 +126,19 @@ case $scenario in
     status_is RUN 1
     [ -d "$scratch/FUNCTION.TXT" ] || fail "the folder function.txt is gone"
     cmp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT" || fail "function.dat changed"
+    ;;
+  gridlet_read_only)
+    cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
+    printf 'kept\r\n' >"$scratch/FUNCTION.TXT"
+    chmod 444 "$scratch/FUNCTION.TXT"
+    chmod 777 "$scratch"
+    # root writes any file: DOSBox then runs as nobody.
+    as_user=
+    [ "$(id -u)" -ne 0 ] || as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    $as_user "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
+    screen_is RUN.END gridlet_result_open_failed.txt
+    status_is RUN 1
+    [ "$(cat "$scratch/FUNCTION.TXT")" = "$(printf 'kept\r')" ] || fail "function.txt changed"
     ;;
   gridlet_cross)
     "$here/../cross/generate_data.sh" "$scratch/generated" 300 2026
