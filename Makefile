@@ -80,6 +80,10 @@ dos:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/dos-i386.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
 	cmake --build build-dos -j $(JOBS)
 
+# The DOS zip: build-dos/*.zip
+package-dos: dos
+	cmake --build build-dos --target package-dos
+
 # The DOS programs in DOSBox with no display, against the golden pictures
 # and the Linux build.
 test-dos: dos
