@@ -30,7 +30,7 @@ void InStream::open(const char* path) {
 
 // Decides the encoding from the file's start, read piece by piece into the
 // stream's own buffer: no window of the file is held at once. When the
-// decision is made on the first piece, as for most data files, that piece
+// first piece decides it or is the whole file, as for most data files, it
 // stays buffered as the start of the text; otherwise the reading goes back
 // to the start. A start that cannot be read leaves code page 866; the
 // reading then meets the refusal itself.
@@ -41,9 +41,11 @@ void InStream::look_at_the_start() {
   std::size_t pieces = 0;
   std::size_t first = 0;  // bytes of the first piece, in buffer_ while pieces == 1
   char start[kMaxCharacterBytes] = {};  // the first piece's first bytes, for the mark
+  bool at_end = false;
   while (!truncated) {
     int reason = 0;
     const std::ptrdiff_t got = platform::read(fd_, reinterpret_cast<char*>(buffer_), sizeof buffer_, reason);
+    at_end = got == 0;
     if (got <= 0) break;
     const auto size = static_cast<std::size_t>(got);
     if (++pieces == 1) {
@@ -59,10 +61,12 @@ void InStream::look_at_the_start() {
   set_encoding_of_text(encoding);
   const std::size_t mark = encoding.mark_length(std::string_view(start, std::min(first, sizeof start)));
   bom_ = mark > 0;
-  if (pieces == 1) {
+  if (pieces <= 1) {
     // The first piece is the text's start: it stays, without the mark.
+    // The end met after it needs no other read to be found.
     len_ = first;
     pos_ = mark;
+    ended_ = at_end;
   } else if (!platform::seek(fd_, mark)) {
     // Not positioned after all: nothing more can be read in order.
     refused(kNotRegularFile);
