@@ -18,9 +18,10 @@
 #   gridlet_read_only  function.txt read-only: its message, status 1, the
 #                     file as it was (DOSBox run as an ordinary user, for
 #                     whom the system refuses the write)
-#   gridlet_cross     the cross-CPU data files and 300 generated ones, no
-#                     pauses: function.txt (or none) and the status as the
-#                     Linux build's
+#   gridlet_cross     the cross-CPU data files, 300 generated ones and four
+#                     decided on more than one buffer, no pauses:
+#                     function.txt (or none) and the status as the Linux
+#                     build's
 #   gridlet_help      --help and --version as the Linux build gives them
 set -eu
 scenario=$1
@@ -142,8 +143,17 @@ case $scenario in
     ;;
   gridlet_cross)
     "$here/../cross/generate_data.sh" "$scratch/generated" 300 2026
+    # Files whose encoding is decided on more than the first 4 KiB the
+    # data file's buffer holds (octal escapes: printf in sh has no others).
+    example=$here/../../examples/function.dat
+    as() { head -c "$1" /dev/zero | tr '\0' a; }
+    table() { printf '\n\320\242 2\n3\n4\n---\n===\n'; seq 30 | sed 's/$/.25e-3/'; }
+    { printf '\320\242'; as 70000; table; printf '\377\n'; } >"$scratch/generated/w1.dat"
+    { as 65536; table; } >"$scratch/generated/w2.dat"
+    { printf '\357\273\277\320\242'; as 8192; table; } >"$scratch/generated/w3.dat"
+    { printf '\320\242'; as 65533; printf '\320\242'; table; } >"$scratch/generated/w4.dat"
     i=0
-    for f in "$here/../../examples/function.dat" "$here"/../cross/data/*.dat "$scratch"/generated/*.dat; do
+    for f in "$example" "$here"/../cross/data/*.dat "$scratch"/generated/*.dat; do
       i=$((i + 1))
       dir=$(printf 'D%03d' "$i")
       mkdir -p "$scratch/$dir" "$scratch/linux/$dir"
