@@ -5,6 +5,7 @@
 #   tests/dos/check.sh SCENARIO DOS_BUILD DOS_SCREEN LINUX_BUILD
 # DOS_BUILD is the DOS build folder, DOS_SCREEN the comparer
 # (dos_screen), LINUX_BUILD the ordinary build with the programs.
+#   runtime           the DOS runtime's own checks (RTCHECK)
 #   cardlet_card      the card at half its pause and after, exit status 0
 #   cardlet_no_pause  GRIDLET_NO_PAUSE set: the screen after, status 0
 #   cardlet_break     a Ctrl-C half way: the screen cleared, status 130
@@ -78,6 +79,12 @@ output_is() {
 
 # 18.2 ticks a second: tick 27 is half way through the three-second card.
 case $scenario in
+  runtime)
+    cp "$dos_build/tests/dos/rtcheck.com" "$scratch/RTCHECK.COM"
+    "$here/dosbox.sh" "$scratch" "SET RTCHECK_VALUE=A=B" "SNAP 1000 RT RTCHECK.COM one two > RT.TXT"
+    tr -d '\r' <"$scratch/RT.TXT" 2>/dev/null || fail "no RT.TXT"
+    status_is RT 0
+    ;;
   cardlet_card)
     "$here/dosbox.sh" "$scratch" "SNAP 27 CARD CARDLET.COM"
     screen_is CARD.MID title_card_pause.txt
