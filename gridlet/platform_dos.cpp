@@ -49,11 +49,41 @@ void close_quietly(int file) {
   dos::close(handle_of(file), ignored);
 }
 
+constexpr std::uint8_t kCriticalErrorVector = 0x24;
+
+}  // namespace
+
+extern "C" void dos_critical_error();
+
+// DOS asks INT 24h what to do about a disk that is not ready or
+// write-protected, and by default asks the user at the keyboard: this one
+// answers "fail" (AL=3), so the call fails with its error code and the
+// program reports it as any other. Ending the program restores the vector
+// from the program's prefix.
+asm(R"(
+        .section .text.dos_critical_error, "ax"
+        .globl dos_critical_error
+dos_critical_error:
+        movb    $3, %al
+        iretw
+        .text
+)");
+
+namespace {
+
+void fail_critical_errors() {
+  dos::set_vector(kCriticalErrorVector,
+                  dos::Vector{static_cast<std::uint16_t>(dos::offset(
+                                  reinterpret_cast<const void*>(&dos_critical_error))),
+                              dos::code_segment()});
+}
+
 }  // namespace
 
 // A device (CON, NUL, a printer) opens like a file on DOS: it is turned
 // away as the other systems turn away what is not a regular file.
 int open_for_reading(const char* path, int& reason) {
+  fail_critical_errors();
   dos::Registers r;
   r.ax = dos::function(0x3D, kReadOnlyAccess);
   r.dx = dos::offset(path);
@@ -74,6 +104,7 @@ int open_for_reading(const char* path, int& reason) {
 // (access denied) and left as it was. DOS has no links, so the data file
 // can be reached by no other name that `keep` would have to tell.
 int open_for_writing(const char* path, std::optional<FileId> /*keep*/, int& reason) {
+  fail_critical_errors();
   std::uint16_t error = 0;
   const long file = dos::create(path, error);
   if (file < 0) {
