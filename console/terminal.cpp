@@ -104,6 +104,8 @@ bool Terminal::in_foreground() const {
 bool Terminal::seen() const { return last_whole_ && !lost_ && in_foreground(); }
 
 void Terminal::take() {
+  // Taken already: saved_ holds the modes owed back, not ours.
+  if (modes_taken_ != 0) return;
   if (!in_foreground() || ::tcgetattr(fd_, &saved_) != 0) return;
   quiet_ = saved_;
   quiet_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);

@@ -52,7 +52,8 @@ class Terminal {
 
   // When in the foreground: the modes are saved and typed keys are no
   // longer echoed; lines and signals work as before, and the keys stay
-  // queued for whoever reads next. Async-signal-safe.
+  // queued for whoever reads next. Nothing when they are taken already.
+  // Async-signal-safe.
   void take();
   // One frame. A frame that does not get through whole, or not at all
   // because the terminal is not ours now, makes the next one repaint
