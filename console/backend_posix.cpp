@@ -309,6 +309,15 @@ void wait_undisplayed(unsigned seconds) {
   }
 }
 
+// Held, not ignored: the process ends soon after, the signal a failed write
+// raised left pending and never acted on.
+void fail_writes_to_closed_pipes() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipe, nullptr);
+}
+
 // A reader that has gone away (EPIPE) loses the rest, never the exit status.
 void write_stdout(std::string_view bytes) {
   fdio::WriteRules rules;
