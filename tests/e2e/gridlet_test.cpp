@@ -670,6 +670,31 @@ TEST_P(GridletOutputIsAFile, IsRefusedWithThatFilesMessage) {
 INSTANTIATE_TEST_SUITE_P(StandardOutput, GridletOutputIsAFile, ::testing::ValuesIn(kOutputIsAFile),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A NUL byte in a text line ends what is copied of it: the rest of that
+// line is read and dropped, and the next line starts after the line end
+// as always; in the heading and in the lines under the rows alike.
+TEST(GridletNul, EndsWhatIsCopiedOfATextLine) {
+  TempDir scratch;
+  const Place place = make_place(scratch);
+  const std::string nul(1, '\0');
+  std::string data = "ab" + nul + "cd\r\n" + nul + "gone\r\nthird\r\nfour" + nul + "th\r\n" +
+                     "sep" + nul + "arator\r\nclose" + nul + nul + "d\r\n";
+  for (const auto& row : kValues) {
+    for (const Value& value : row) data += std::string(value.in) + " ";
+  }
+  write_bytes(place.work / kData, data);
+
+  const Finished done = run_without_terminal(place.work, {"env", "GRIDLET_NO_PAUSE=1", kGridlet});
+  EXPECT_EQ(done.status, 0);
+  std::array<std::array<const char*, 6>, 5> rows{};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) rows[r][c] = kValues[r][c].out;
+  }
+  EXPECT_EQ(read_bytes(place.work / kResult),
+            result_file({"ab", "", "third", "four", "sep", "close"}, rows));
+  EXPECT_EQ(read_bytes(place.work / kData), data);
+}
+
 // On the terminal, with standard error in a file: the message on the
 // screen is the report, and the file stays empty.
 TEST(GridletStandardError, StaysEmptyWhileTheTerminalShowsTheMessage) {
