@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend.h"
+
 namespace {
 
 constexpr const char* kGridletUsage =
@@ -30,6 +32,7 @@ constexpr const char* kGridletUsage =
     "  0  the table is in function.txt\n"
     "  1  function.dat could not be opened or read, or function.txt could not\n"
     "     be created or written\n"
+    "  2  an option it does not know; nothing is drawn or written\n"
     "\n"
     "Environment:\n"
     "  GRIDLET_NO_PAUSE  set to a non-empty value: no pauses, for scripts\n"
@@ -37,7 +40,7 @@ constexpr const char* kGridletUsage =
     "Options, each alone:\n"
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and licence and exit\n"
-    "Any other arguments are ignored.\n"
+    "Any other option is refused; other arguments are ignored.\n"
     "\n"
     "The manual page: man gridlet\n";
 
@@ -51,6 +54,7 @@ constexpr const char* kCardletUsage =
     "Exit status:\n"
     "  0  after the card; a signal that ends the run early gives its own\n"
     "     status, the terminal restored\n"
+    "  2  an option it does not know; nothing is drawn\n"
     "\n"
     "Environment:\n"
     "  GRIDLET_NO_PAUSE  set to a non-empty value: the card is not waited on\n"
@@ -58,7 +62,7 @@ constexpr const char* kCardletUsage =
     "Options, each alone:\n"
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and licence and exit\n"
-    "Any other arguments are ignored.\n"
+    "Any other option is refused; other arguments are ignored.\n"
     "\n"
     "The manual page: man cardlet\n";
 
@@ -70,12 +74,16 @@ constexpr const char* kVersionNotice =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
 constexpr int kWriteFailed = 1;
+constexpr int kUnknownOption = 2;
 
 const char* name_of(Program program) {
   return program == Program::gridlet ? "gridlet" : "cardlet";
 }
 
 [[noreturn]] void print_and_exit(Program program, const char* text, bool with_version) {
+  // A reader that has gone away is a text not printed, reported as a full
+  // disk is, not a death by SIGPIPE.
+  console::fail_writes_to_closed_pipes();
   errno = 0;
   if (with_version) {
     std::printf("%s %s\n%s", name_of(program), PROGRAMS_VERSION, kVersionNotice);
@@ -91,13 +99,45 @@ const char* name_of(Program program) {
   std::exit(0);
 }
 
+bool is_help(const char* argument) {
+  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
+
+bool is_version(const char* argument) { return std::strcmp(argument, "--version") == 0; }
+
+// What begins with "-" and is more than "-" alone, which by custom stands
+// for standard input and so is an argument like any other.
+bool is_option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
+
+constexpr const char* kEndOfOptions = "--";
+
+// The first option the program does not know, or null; a mistyped
+// --version must not run the program and overwrite its files. After "--"
+// nothing is an option.
+const char* unknown_option(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (std::strcmp(argument, kEndOfOptions) == 0) return nullptr;
+    if (is_option(argument) && !is_help(argument) && !is_version(argument)) return argument;
+  }
+  return nullptr;
+}
+
+[[noreturn]] void refuse(Program program, const char* option) {
+  console::fail_writes_to_closed_pipes();
+  std::fprintf(stderr, "%s: %s: unknown option; %s --help lists the options\n",
+               name_of(program), option, name_of(program));
+  std::exit(kUnknownOption);
+}
+
 }  // namespace
 
 void answer_help(int argc, char** argv, Program program) {
+  if (const char* option = unknown_option(argc, argv)) refuse(program, option);
   if (argc != 2) return;
   const char* argument = argv[1];
-  if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+  if (is_help(argument)) {
     print_and_exit(program, program == Program::gridlet ? kGridletUsage : kCardletUsage, false);
   }
-  if (std::strcmp(argument, "--version") == 0) print_and_exit(program, nullptr, true);
+  if (is_version(argument)) print_and_exit(program, nullptr, true);
 }

@@ -52,6 +52,12 @@ void wait_undisplayed(unsigned seconds);
 // Async-signal-safe.
 Display* current_display();
 
+// From now until the process ends, a write to a pipe whose reader has gone
+// fails instead of ending the process (SIGPIPE held back where the
+// platform has it): for a program that reports its own failed writes and
+// then ends.
+void fail_writes_to_closed_pipes();
+
 // Standard output's bytes when it is not the display, all of them unless
 // the file refuses them.
 void write_stdout(std::string_view bytes);

@@ -114,6 +114,9 @@ class TerminalDisplay final : public Display {
   std::atomic<long long> stopped_nanos_{0};
   // Handed back: handlers of ours still in place act as the defaults.
   std::atomic<bool> finished_{false};
+  // The first frame has taken the terminal; later takings are the
+  // handlers' and the background wait's.
+  bool taken_ = false;
 };
 
 // The display the handlers act on, if it is this platform's and not yet
@@ -178,10 +181,11 @@ void on_resize(int /*signo*/) {
   if (TerminalDisplay* display = shown()) display->ask_repaint();
 }
 
+// The terminal's modes are left alone here: they are first changed by the
+// first frame, once the handlers are in place and can find this display.
 TerminalDisplay::TerminalDisplay(std::unique_ptr<Terminal> terminal, bool stdout_on_terminal)
     : terminal_(std::move(terminal)), stdout_on_terminal_(stdout_on_terminal) {
   sigemptyset(&handled_);
-  terminal_->take();
   install_signal_handlers();
 }
 
@@ -238,6 +242,13 @@ void TerminalDisplay::restore_signal_handlers(bool all) {
 // With the console's signals held back by the caller; `wait_mask` lets
 // them in while the terminal is waited for.
 void TerminalDisplay::present_holding_signals(const Screen& screen, const sigset_t& wait_mask) {
+  // The first frame takes the terminal: from the moment echo goes off, a
+  // signal that ends or stops the program finds handlers that can hand it
+  // back (before, they could not yet find this display).
+  if (!taken_) {
+    taken_ = true;
+    terminal_->take();
+  }
   if (repaint_ != 0) {
     repaint_ = 0;
     terminal_->forget_shown();
@@ -296,6 +307,15 @@ void wait_undisplayed(unsigned seconds) {
     const timespec wait = as_timespec(left);
     nanosleep(&wait, nullptr);
   }
+}
+
+// Held, not ignored: the process ends soon after, the signal a failed write
+// raised left pending and never acted on.
+void fail_writes_to_closed_pipes() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 // A reader that has gone away (EPIPE) loses the rest, never the exit status.

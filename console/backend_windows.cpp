@@ -217,6 +217,10 @@ void wait_undisplayed(unsigned seconds) {
   }
 }
 
+// No signal ends a process whose pipe lost its reader here: the write
+// fails already.
+void fail_writes_to_closed_pipes() {}
+
 // A reader that has gone away loses the rest, never the exit status.
 void write_stdout(std::string_view bytes) {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "fdio.h"
 #include "terminfo.h"
@@ -57,6 +59,26 @@ TerminalTraits traits_from_environment() {
       wanted);
 }
 
+namespace {
+
+// A positive decimal number and nothing else, or 0.
+int positive_number(const char* text) {
+  if (!is_set(text)) return 0;
+  const char* end = text + std::strlen(text);
+  int value = 0;
+  const auto [last, error] = std::from_chars(text, end, value);
+  return error == std::errc() && last == end && value > 0 ? value : 0;
+}
+
+}  // namespace
+
+TerminalSize size_from_environment(const char* lines, const char* columns) {
+  TerminalSize size;
+  if (const int rows = positive_number(lines); rows > 0) size.rows = rows;
+  if (const int cols = positive_number(columns); cols > 0) size.cols = cols;
+  return size;
+}
+
 std::unique_ptr<Terminal> Terminal::open() {
   int fd = ::open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   // A session without a terminal of its own (setsid) that still writes to
@@ -70,12 +92,18 @@ std::unique_ptr<Terminal> Terminal::open() {
   const bool own_description = fd >= 0;
   if (fd < 0 && ::isatty(STDOUT_FILENO)) fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;
-  return std::make_unique<Terminal>(fd, traits_from_environment(),
-                                    make_glyph_table(terminal_codeset()), own_description);
+  return std::make_unique<Terminal>(
+      fd, traits_from_environment(), make_glyph_table(terminal_codeset()), own_description,
+      size_from_environment(std::getenv("LINES"), std::getenv("COLUMNS")));
 }
 
-Terminal::Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room)
-    : fd_(fd), group_(::getpgrp()), renderer_(traits, glyphs), waits_for_room_(waits_for_room) {}
+Terminal::Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room,
+                   TerminalSize unreported)
+    : fd_(fd),
+      group_(::getpgrp()),
+      renderer_(traits, glyphs),
+      waits_for_room_(waits_for_room),
+      unreported_(unreported) {}
 
 Terminal::~Terminal() { ::close(fd_); }
 
@@ -104,6 +132,8 @@ bool Terminal::in_foreground() const {
 bool Terminal::seen() const { return last_whole_ && !lost_ && in_foreground(); }
 
 void Terminal::take() {
+  // Taken already: saved_ holds the modes owed back, not ours.
+  if (modes_taken_ != 0) return;
   if (!in_foreground() || ::tcgetattr(fd_, &saved_) != 0) return;
   quiet_ = saved_;
   quiet_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
@@ -133,9 +163,9 @@ void Terminal::hand_modes_back() {
 
 TerminalSize Terminal::size() const {
   winsize ws{};
-  if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
-    return TerminalSize{};  // a terminal that does not say: the PC screen
-  }
+  // A size the terminal reports wins; one that does not say is drawn at
+  // LINES x COLUMNS where those are set, else as the PC screen.
+  if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return unreported_;
   return TerminalSize{ws.ws_row, ws.ws_col};
 }
 

@@ -22,6 +22,11 @@ ColourMode colour_mode(const char* colorterm, const char* no_color);
 // Colours, bce and character set as the environment describes the terminal.
 TerminalTraits traits_from_environment();
 
+// The size to draw for where the terminal reports none (0x0, as serial
+// consoles do): LINES and COLUMNS where each is a positive number, the PC
+// screen's 25 rows and 80 columns otherwise. Either may be null (unset).
+TerminalSize size_from_environment(const char* lines, const char* columns);
+
 class Terminal {
  public:
   // The process's controlling terminal; without one, standard output where
@@ -32,8 +37,10 @@ class Terminal {
 
   // Takes ownership of `fd`, a terminal. With `waits_for_room`, a full
   // terminal is waited for as long as it takes; otherwise a frame that
-  // does not get through at once is given up.
-  Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room = false);
+  // does not get through at once is given up. `unreported` is the size
+  // drawn for while the terminal reports none.
+  Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room = false,
+           TerminalSize unreported = {});
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -52,7 +59,8 @@ class Terminal {
 
   // When in the foreground: the modes are saved and typed keys are no
   // longer echoed; lines and signals work as before, and the keys stay
-  // queued for whoever reads next. Async-signal-safe.
+  // queued for whoever reads next. Nothing when they are taken already.
+  // Async-signal-safe.
   void take();
   // One frame. A frame that does not get through whole, or not at all
   // because the terminal is not ours now, makes the next one repaint
@@ -88,6 +96,7 @@ class Terminal {
   pid_t group_;
   Renderer renderer_;
   bool waits_for_room_;
+  TerminalSize unreported_;
   termios saved_{};
   termios quiet_{};
   // The modes are ours (quiet_) and saved_ is owed back. An int, not a

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <limits>
+#include <system_error>
 
 namespace console {
 
@@ -168,23 +170,26 @@ bool direct_colour(std::string_view entry, const Layout& l) {
   return false;
 }
 
-// The whole file, or nothing; plain system calls, no streams.
+// The whole file, or nothing when it is no entry to read: not a regular
+// file (a directory, a FIFO, a device), empty, over the size limit, or
+// refused. Opened without blocking, so that a FIFO with no writer is turned
+// away at once instead of waiting for one; plain system calls, no streams.
 std::optional<std::string> read_entry(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
-  std::string bytes;
+  std::optional<std::string> bytes;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
       static_cast<std::size_t>(info.st_size) <= kMaxEntrySize) {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    bytes.emplace(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t have = 0;
-    while (have < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+    while (have < bytes->size()) {
+      const ssize_t got = ::read(fd, bytes->data() + have, bytes->size() - have);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       have += static_cast<std::size_t>(got);
     }
-    bytes.resize(have);
+    bytes->resize(have);
   }
   ::close(fd);
   return bytes;
@@ -245,16 +250,19 @@ class Expansion {
     return nullptr;
   }
 
-  // One of the operators listed in step().
+  // One of the operators listed in step(). Sums, differences and products
+  // wrap around as two's complement does; a quotient or remainder with no
+  // value in an int (INT_MIN / -1) fails the string, as the processor
+  // would trap on it.
   bool binary(char op) {
     const int b = pop();
     const int a = pop();
     switch (op) {
-      case '+': push(a + b); return true;
-      case '-': push(a - b); return true;
-      case '*': push(a * b); return true;
-      case '/': push(b != 0 ? a / b : 0); return true;
-      case 'm': push(b != 0 ? a % b : 0); return true;
+      case '+': push(wrapped(static_cast<unsigned>(a) + static_cast<unsigned>(b))); return true;
+      case '-': push(wrapped(static_cast<unsigned>(a) - static_cast<unsigned>(b))); return true;
+      case '*': push(wrapped(static_cast<unsigned>(a) * static_cast<unsigned>(b))); return true;
+      case '/':
+      case 'm': return divide(op, a, b);
       case '&': push(a & b); return true;
       case '|': push(a | b); return true;
       case '^': push(a ^ b); return true;
@@ -265,6 +273,20 @@ class Expansion {
       case 'O': push(a != 0 || b != 0); return true;
       default: return false;
     }
+  }
+
+  static int wrapped(unsigned value) { return static_cast<int>(value); }
+
+  // Division by zero gives 0, as terminals' libraries have it; the one
+  // quotient too big for an int is no number at all.
+  bool divide(char op, int a, int b) {
+    if (b == -1 && a == std::numeric_limits<int>::min()) return false;
+    if (b == 0) {
+      push(0);
+    } else {
+      push(op == '/' ? a / b : a % b);
+    }
+    return true;
   }
 
   // %d and its kin, flags and widths as printf has them.
@@ -348,10 +370,9 @@ class Expansion {
         const std::size_t end = text_.find('}', at_);
         if (end == std::string_view::npos || end == at_) return false;
         int value = 0;
-        for (std::size_t i = at_; i < end; ++i) {
-          if (text_[i] < '0' || text_[i] > '9') return false;
-          value = value * 10 + (text_[i] - '0');
-        }
+        const auto [last, error] = std::from_chars(text_.data() + at_, text_.data() + end, value);
+        // Digits only, and a number an int holds.
+        if (error != std::errc() || last != text_.data() + end || text_[at_] == '-') return false;
         push(value);
         at_ = end + 1;
         return true;
@@ -452,10 +473,12 @@ std::optional<Capabilities> find_terminal(const std::string& term,
   // dir/x/name, and dir/78/name as on file systems that fold case.
   const std::string by_letter = std::string(1, term[0]) + '/' + term;
   const std::string by_hex = std::string{kHex[first >> 4], kHex[first & 15]} + '/' + term;
+  // An entry that cannot be read or does not parse is passed over, as if
+  // it were not there: the search goes on in the next place.
   for (const std::string& dir : dirs) {
     for (const std::string* sub : {&by_letter, &by_hex}) {
       if (std::optional<std::string> entry = read_entry(dir + '/' + *sub)) {
-        return parse_entry(*entry);
+        if (std::optional<Capabilities> caps = parse_entry(*entry)) return caps;
       }
     }
   }

@@ -38,7 +38,8 @@ std::optional<Capabilities> parse_entry(std::string_view entry);
 
 // `capability` with `params` put in (%p1 the first), as the terminal is
 // to receive it, padding ($<...>) left out; nothing for a string that is
-// not well formed or uses what the language here does not have.
+// not well formed, uses what the language here does not have, or divides
+// where the processor would trap (INT_MIN / -1).
 std::optional<std::string> expand(std::string_view capability, std::initializer_list<int> params);
 
 // The directories that may hold compiled entries, in search order:
@@ -47,8 +48,10 @@ std::optional<std::string> expand(std::string_view capability, std::initializer_
 std::vector<std::string> terminfo_dirs(const char* terminfo, const char* home,
                                        const char* terminfo_dirs);
 
-// The capabilities of the first entry found for `term` in `dirs`; nothing
-// for an unknown terminal or an entry that does not parse.
+// The capabilities of the first entry found for `term` in `dirs` that can
+// be read and parses: one that is no regular file, empty, over the size
+// limit, refused or malformed is passed over for the next. Nothing for an
+// unknown terminal.
 std::optional<Capabilities> find_terminal(const std::string& term,
                                           const std::vector<std::string>& dirs);
 

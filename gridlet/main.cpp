@@ -2,6 +2,7 @@
 // Gridlet: reads function.dat, writes its thirty numbers as the framed
 // table function.txt, and reports the outcome in a framed message.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "HELP.h"
@@ -39,6 +40,7 @@ std::string reason_text(int reason) {
   switch (reason) {
     case gridlet::kNotRegularFile: return "not a regular file";
     case gridlet::kSameFile: return std::string("the same file as ") + kDataFile;
+    case gridlet::kSameAsStandardOutput: return "the same file as standard output";
     default: return gridlet::platform::reason_text(reason);
   }
 }
@@ -70,10 +72,13 @@ int main(int argc, char** argv) {
   vyqs();
   console::clrscr();
 
-  fin.open(kDataFile);
+  // Neither file may be where standard output writes (gridlet >
+  // function.txt): its text would land on their bytes.
+  const std::optional<gridlet::FileId> output = gridlet::platform::standard_output();
+  fin.open(kDataFile, output);
   if (fin.fail()) fail(message::kDataOpenFailed, kDataFile, kCannotOpen, fin.error());
   // Not cut when it is function.dat itself, reached through a link.
-  fout.open(kResultFile, fin.file_id());
+  fout.open(kResultFile, fin.file_id(), output);
   if (fout.fail()) fail(message::kResultOpenFailed, kResultFile, kCannotOpen, fout.error());
 
   gridlet::enter(a);

@@ -33,11 +33,16 @@ constexpr int kNoFile = -1;
 // it cannot be (the streams' kNotRegularFile for a FIFO, a device, ...).
 int open_for_reading(const char* path, int& reason);
 // A file opened for writing, in binary, created when missing and cut to
-// length 0 once it is known not to be `keep`: that is a failure,
-// kSameFile, and the file is left alone. Files that are not regular are
-// written as they stand.
-int open_for_writing(const char* path, std::optional<FileId> keep, int& reason);
+// length 0 once it is known to be neither `keep` (a failure, kSameFile)
+// nor `output` (kSameAsStandardOutput); then the file is left alone.
+// Files that are not regular are written as they stand.
+int open_for_writing(const char* path, std::optional<FileId> keep, std::optional<FileId> output,
+                     int& reason);
 std::optional<FileId> identify(int file);
+// The file standard output writes to, when that is a regular file (a disk
+// file on Windows); nothing for a terminal, a pipe or a device, whose
+// writes cannot land on another file's bytes.
+std::optional<FileId> standard_output();
 
 // Up to `count` bytes: how many came, 0 at the end of the file, -1 (and
 // `reason`) when the system refused.

@@ -51,7 +51,8 @@ int open_for_reading(const char* path, int& reason) {
 // another file than `keep`, so no link to the data file can lose it.
 // Non-blocking so that a FIFO with no reader fails (ENXIO) instead of
 // hanging; the writes are made in blocking mode.
-int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) {
+int open_for_writing(const char* path, std::optional<FileId> keep, std::optional<FileId> output,
+                     int& reason) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
   if (fd < 0) {
     reason = errno;
@@ -62,6 +63,8 @@ int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) 
     reason = errno;
   } else if (keep && id_of(st) == *keep) {
     reason = kSameFile;
+  } else if (output && id_of(st) == *output) {
+    reason = kSameAsStandardOutput;
   } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
     reason = errno;
   } else if (!fdio::set_blocking(fd, true)) {
@@ -76,6 +79,12 @@ int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) 
 std::optional<FileId> identify(int file) {
   struct stat st;
   if (file < 0 || ::fstat(file, &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
+std::optional<FileId> standard_output() {
+  struct stat st;
+  if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return id_of(st);
 }
 

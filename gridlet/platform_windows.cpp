@@ -105,7 +105,8 @@ int open_for_reading(const char* path, int& reason) {
 // Opened without cutting (a file held open by another program that does
 // not share writing, read-only, or a folder fails here, its text intact);
 // cut only once it is known to be another file than `keep`.
-int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) {
+int open_for_writing(const char* path, std::optional<FileId> keep, std::optional<FileId> output,
+                     int& reason) {
   const HANDLE handle = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -118,6 +119,8 @@ int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) 
     reason = reason_now();
   } else if (keep && id && *id == *keep) {
     reason = kSameFile;
+  } else if (output && id && *id == *output) {
+    reason = kSameAsStandardOutput;
   } else if (disk && SetEndOfFile(handle) == 0) {
     reason = reason_now();
   } else {
@@ -130,6 +133,15 @@ int open_for_writing(const char* path, std::optional<FileId> keep, int& reason) 
 std::optional<FileId> identify(int file) {
   if (file < 0) return std::nullopt;
   return id_of(handle_of(file));
+}
+
+// The volume and file index, as for the files' own same-file check.
+std::optional<FileId> standard_output() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_DISK) {
+    return std::nullopt;
+  }
+  return id_of(output);
 }
 
 std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {

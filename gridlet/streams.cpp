@@ -14,13 +14,19 @@ InStream::~InStream() {
   if (fd_ >= 0) platform::close(fd_, ignored);
 }
 
-void InStream::open(const char* path) {
+void InStream::open(const char* path, std::optional<FileId> output) {
   if (fd_ >= 0) {
     setstate(failbit | badbit);
     return;
   }
   int reason = 0;
   fd_ = platform::open_for_reading(path, reason);
+  if (fd_ >= 0 && output && platform::identify(fd_) == output) {
+    int ignored = 0;
+    platform::close(fd_, ignored);
+    fd_ = platform::kNoFile;
+    reason = kSameAsStandardOutput;
+  }
   opened(fd_ >= 0 ? 0 : reason);
   ended_ = false;
   bom_ = false;
@@ -110,13 +116,13 @@ bool InStream::refill() {
 
 OutStream::~OutStream() { close(); }
 
-void OutStream::open(const char* path, std::optional<FileId> keep) {
+void OutStream::open(const char* path, std::optional<FileId> keep, std::optional<FileId> output) {
   if (fd_ >= 0) {
     setstate(failbit | badbit);
     return;
   }
   int reason = 0;
-  fd_ = platform::open_for_writing(path, keep, reason);
+  fd_ = platform::open_for_writing(path, keep, output, reason);
   opened(fd_ >= 0 ? 0 : reason);
   len_ = 0;
 }

@@ -24,6 +24,7 @@ constexpr iostate badbit = 4;   // an open failed, or the file refused a write
 // Reasons of a failure that are not the system's own error numbers.
 constexpr int kNotRegularFile = -1;  // a data file that is a FIFO, a device, ...
 constexpr int kSameFile = -2;        // the result file is the data file itself
+constexpr int kSameAsStandardOutput = -3;  // the file is where standard output writes
 
 constexpr std::size_t kStreamBuffer = 4096;
 
@@ -80,9 +81,11 @@ class InStream : public StreamState {
   InStream(const InStream&) = delete;
   InStream& operator=(const InStream&) = delete;
 
-  // Attach a readable regular file. On failure: failbit | badbit and no
-  // file attached. A successful open starts in the good state.
-  void open(const char* path);
+  // Attach a readable regular file; not `output`, the file standard
+  // output writes to (kSameAsStandardOutput). On failure: failbit |
+  // badbit and no file attached. A successful open starts in the good
+  // state.
+  void open(const char* path, std::optional<FileId> output = std::nullopt);
   // Detach the file and clear the state; io_error() and error() stay.
   // Does nothing when no file is attached.
   void close();
@@ -154,12 +157,14 @@ class OutStream : public StreamState {
 
   // Attach a file for writing, created (0666 less the umask) or cut to
   // length 0. It is cut only once it is known not to be `keep` (the data
-  // file, reached through a link): that is an open failure, kSameFile, and
+  // file, reached through a link; an open failure, kSameFile) nor `output`
+  // (the file standard output writes to; kSameAsStandardOutput): then
   // the file is left alone. A FIFO that no program reads fails at once
   // (ENXIO) instead of waiting for a reader; other files that are not
   // regular are written as they stand. On failure: failbit | badbit and
   // no file attached. A successful open starts in the good state.
-  void open(const char* path, std::optional<FileId> keep = std::nullopt);
+  void open(const char* path, std::optional<FileId> keep = std::nullopt,
+            std::optional<FileId> output = std::nullopt);
   // Write out what is buffered, close the file and clear the state; a
   // failed close counts as io_error(), which stays. Does nothing when no
   // file is attached.

@@ -321,6 +321,41 @@ TEST_F(Congested, AtTheEndATerminalThatIsNotReadyGetsAMoment) {
   EXPECT_NE(received.find(frame), std::string::npos);
 }
 
+TEST(SizeFromEnvironment, TakesPositiveNumbersElseThePcScreen) {
+  struct Case {
+    const char* lines;
+    const char* columns;
+    TerminalSize size;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, {25, 80}}, {"10", "40", {10, 40}},  {"60", nullptr, {60, 80}},
+      {"", "132", {25, 132}},       {"0", "-5", {25, 80}},   {"12x", " 40", {25, 80}},
+      {"+10", "4e1", {25, 80}},     {"99999999999", "2147483647", {25, 2147483647}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(size_from_environment(c.lines, c.columns), c.size)
+        << (c.lines ? c.lines : "unset") << " / " << (c.columns ? c.columns : "unset");
+  }
+}
+
+TEST_F(PseudoTerminal, ATerminalWithoutASizeIsDrawnAtTheSizeItWasGiven) {
+  const TerminalTraits traits{ColourMode::kAnsi16, true};
+  Screen screen;
+  screen.console_write(std::string(1000, 'x'));
+  struct Case {
+    int rows, cols;
+    TerminalSize seen;
+  };
+  // One the terminal reports wins.
+  const Case cases[] = {{0, 0, {10, 40}}, {20, 60, {20, 60}}};
+  for (const Case& c : cases) {
+    resize(c.rows, c.cols);
+    Terminal terminal(::dup(slave_), traits, make_glyph_table("UTF-8"), false, TerminalSize{10, 40});
+    terminal.show(screen);
+    EXPECT_EQ(drain(), frame_of(screen, c.seen)) << c.rows << "x" << c.cols;
+  }
+}
+
 TEST(ColourModeFromEnvironment, FollowsNoColorThenColorterm) {
   struct Case {
     const char* colorterm;

@@ -2,6 +2,7 @@
 #include "terminfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -198,6 +199,31 @@ TEST(TerminfoExpand, PutsTheParametersInAsTheLanguageSays) {
   }
 }
 
+// A crafted entry must not be able to end the program: arithmetic the
+// processor would trap on fails the string, which then counts as missing.
+TEST(TerminfoExpand, ArithmeticThatWouldTrapOrOverflowFailsOrWraps) {
+  struct Case {
+    const char* capability;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"%{2147483647}%~%{0}%~%/%d", std::nullopt},  // INT_MIN / -1
+      {"%{2147483647}%~%{0}%~%m%d", std::nullopt},  // INT_MIN % -1
+      {"%{2147483647}%~%{1}%~%/%d", "1073741824"},  // by -2 (~1): no trap
+      {"%{2147483647}%~%{0}%/%d", "0"},             // by zero: 0, as before
+      {"%{2147483647}%{1}%+%d", "-2147483648"},     // wraps
+      {"%{2147483647}%~%{1}%-%d", "2147483647"},
+      {"%{65536}%{65536}%*%d", "0"},
+      {"%{2147483647}%d", "2147483647"},
+      {"%{2147483648}%d", std::nullopt},  // no int holds it
+      {"%{99999999999999999999}%d", std::nullopt},
+      {"%{-1}%d", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(expand(c.capability, {}), c.expected) << c.capability;
+  }
+}
+
 TEST(TerminfoDirs, SearchTheUsersThenTheSystemsDirectories) {
   EXPECT_EQ(terminfo_dirs("/ti", "/home/u", "/a::/b"),
             (std::vector<std::string>{"/ti", "/home/u/.terminfo", "/a", "/b", "/etc/terminfo",
@@ -251,6 +277,42 @@ TEST_F(TerminfoFiles, AnUnknownTerminalHasNoEntry) {
   EXPECT_FALSE(find_terminal("../two/fancy", dirs));
   EXPECT_FALSE(find_terminal("f/../fancy", dirs));
   EXPECT_FALSE(find_terminal("dir", dirs));
+}
+
+// An entry that cannot be read, or is no entry, is passed over: the next
+// directory's is used, as if it were not there.
+TEST_F(TerminfoFiles, PassesOverWhatIsNoReadableEntry) {
+  place("good/f/fancy", true);
+  const std::filesystem::path bad = root_ / "bad/f";
+  std::filesystem::create_directories(bad);
+  struct Case {
+    const char* name;
+    void (*make)(const std::filesystem::path& at);
+  };
+  const Case cases[] = {
+      {"empty", [](const std::filesystem::path& at) { std::ofstream(at, std::ios::binary); }},
+      {"a directory", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }},
+      {"junk", [](const std::filesystem::path& at) { std::ofstream(at, std::ios::binary) << "not an entry at all"; }},
+      {"a wrong magic",
+       [](const std::filesystem::path& at) {
+         std::string entry = EntryBuilder{}.build();
+         entry[0] = '\x1b';
+         std::ofstream(at, std::ios::binary) << entry;
+       }},
+      {"over the size limit",
+       [](const std::filesystem::path& at) {
+         std::ofstream(at, std::ios::binary) << EntryBuilder{}.build() << std::string(1 << 16, '\0');
+       }},
+      {"a FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"a device", [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+      {"a link to itself", [](const std::filesystem::path& at) { std::filesystem::create_symlink(at, at); }},
+  };
+  const std::vector<std::string> dirs = {dir("bad"), dir("good")};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(bad / "fancy");
+    c.make(bad / "fancy");
+    EXPECT_TRUE(bce(find_terminal("fancy", dirs))) << c.name;
+  }
 }
 
 // ---- The installed entries, against infocmp ------------------------------

@@ -616,6 +616,100 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorLine{"RoomForPartOfTheResult", "gridlet: function.txt: cannot write: File too large"}),
     [](const auto& info) { return std::string(info.param.scenario); });
 
+// Standard output that is function.txt or function.dat itself: its text
+// would land on the table or the data. The run is refused with the red
+// message for that file; the only bytes the file gets are those standard
+// output was sent to it for.
+struct OutputIsAFile {
+  const char* name;
+  const char* redirection;   // sh's, for the program's standard output
+  const char* result_before;  // function.txt beforehand; null: none
+  Outcome outcome;
+  const char* result_after;  // null: none
+  bool output_on_the_data;   // function.dat gets standard output's bytes
+};
+
+void PrintTo(const OutputIsAFile& o, std::ostream* out) { *out << o.name; }
+
+const std::string kFailureOut = kCardOut + "\r";
+
+const OutputIsAFile kOutputIsAFile[] = {
+    {"ResultFile", ">function.txt", "an older table\r\n", Outcome::result_open_failed, "", false},
+    {"ResultFileAppended", ">>function.txt", "an older table\r\n", Outcome::result_open_failed,
+     "an older table\r\n", false},
+    {"DataFileAppended", ">>function.dat", nullptr, Outcome::data_open_failed, nullptr, true},
+};
+
+class GridletOutputIsAFile : public ::testing::TestWithParam<OutputIsAFile> {};
+
+TEST_P(GridletOutputIsAFile, IsRefusedWithThatFilesMessage) {
+  const OutputIsAFile& o = GetParam();
+  TempDir scratch;
+  const Place place = make_place(scratch);
+  data_file(place);
+  if (o.result_before != nullptr) write_bytes(place.work / kResult, o.result_before);
+
+  Launch launch;
+  launch.program = {"sh", "-c", std::string("exec \"$0\" ") + o.redirection, kGridlet};
+  launch.directory = place.work;
+  Terminal terminal(launch);
+  const Message message = message_for(o.outcome);
+  const std::string last = framed_screen(1, message.text, message.colour);
+  EXPECT_TRUE(same_picture(last, terminal.await_rendering(last, coloured, true)));
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 1);
+  EXPECT_TRUE(modes_restored(end.stty));
+
+  EXPECT_EQ(read_bytes(place.work / kData),
+            fixture_data() + (o.output_on_the_data ? kFailureOut : ""));
+  if (o.result_after == nullptr) {
+    EXPECT_EQ(describe(place.work / kResult), "nothing");
+  } else {
+    EXPECT_EQ(read_bytes(place.work / kResult), o.result_after + kFailureOut);
+  }
+
+  // With no terminal, standard error says why.
+  TempDir quiet_scratch;
+  const Place quiet = make_place(quiet_scratch);
+  data_file(quiet);
+  if (o.result_before != nullptr) write_bytes(quiet.work / kResult, o.result_before);
+  const Finished done =
+      run_without_terminal(quiet.work, {"env", "GRIDLET_NO_PAUSE=1", "sh", "-c",
+                                        std::string("exec \"$0\" ") + o.redirection, kGridlet});
+  EXPECT_EQ(done.status, 1);
+  EXPECT_EQ(read_bytes(quiet.work / "err.txt"),
+            std::string("gridlet: ") + (o.output_on_the_data ? kData : kResult) +
+                ": cannot open: the same file as standard output\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardOutput, GridletOutputIsAFile, ::testing::ValuesIn(kOutputIsAFile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A NUL byte in a text line ends what is copied of it: the rest of that
+// line is read and dropped, and the next line starts after the line end
+// as always; in the heading and in the lines under the rows alike.
+TEST(GridletNul, EndsWhatIsCopiedOfATextLine) {
+  TempDir scratch;
+  const Place place = make_place(scratch);
+  const std::string nul(1, '\0');
+  std::string data = "ab" + nul + "cd\r\n" + nul + "gone\r\nthird\r\nfour" + nul + "th\r\n" +
+                     "sep" + nul + "arator\r\nclose" + nul + nul + "d\r\n";
+  for (const auto& row : kValues) {
+    for (const Value& value : row) data += std::string(value.in) + " ";
+  }
+  write_bytes(place.work / kData, data);
+
+  const Finished done = run_without_terminal(place.work, {"env", "GRIDLET_NO_PAUSE=1", kGridlet});
+  EXPECT_EQ(done.status, 0);
+  std::array<std::array<const char*, 6>, 5> rows{};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) rows[r][c] = kValues[r][c].out;
+  }
+  EXPECT_EQ(read_bytes(place.work / kResult),
+            result_file({"ab", "", "third", "four", "sep", "close"}, rows));
+  EXPECT_EQ(read_bytes(place.work / kData), data);
+}
+
 // On the terminal, with standard error in a file: the message on the
 // screen is the report, and the file stays empty.
 TEST(GridletStandardError, StaysEmptyWhileTheTerminalShowsTheMessage) {

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 // --help, -h and --version: each program prints its text to standard
-// output and ends at once, with nothing drawn and no file touched; any
-// other command line runs the program as if it had none.
+// output and ends at once, with nothing drawn and no file touched; an
+// option it does not know ends it with status 2; any other command line
+// runs the program as if it had none.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -201,6 +207,109 @@ TEST(FullStandardOutput, FailsTheAnswer) {
   }
 }
 
+// The program with standard output on a pipe whose reader has already
+// gone, and standard error to a pipe read here, or to the same closed pipe.
+Finished run_into_closed_pipe(const std::vector<std::string>& argv, bool error_too) {
+  Finished done;
+  int out[2];
+  int err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return done;
+  ::close(out[0]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(error_too ? out[1] : err[1], STDERR_FILENO);
+    const int none = ::open("/dev/null", O_RDONLY);
+    ::dup2(none, STDIN_FILENO);
+    // The default action, whatever this test's runner set.
+    ::signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(err[0], buffer, sizeof buffer)) > 0;) {
+    done.err.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  done.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return done;
+}
+
+// A reader gone before the text comes: exit status 1 and the reason on
+// standard error, as for a full disk, not a death by SIGPIPE; with
+// standard error on the same pipe, the status alone says it.
+TEST(ClosedPipe, FailsTheAnswer) {
+  for (const char* program : {kGridletPath, kCardletPath}) {
+    for (const char* argument : {"--help", "-h", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + argument);
+      const Finished done = run_into_closed_pipe({program, argument}, false);
+      EXPECT_EQ(done.status, 1);
+      EXPECT_NE(done.err.find("standard output: Broken pipe"), std::string::npos) << done.err;
+      EXPECT_EQ(std::count(done.err.begin(), done.err.end(), '\n'), 1) << done.err;
+      EXPECT_EQ(run_into_closed_pipe({program, argument}, true).status, 1);
+    }
+  }
+}
+
+// An option the program does not know: exit status 2, one line on
+// standard error that names it and points to --help, nothing drawn and
+// no file touched.
+struct Refused {
+  const char* name;
+  std::vector<std::string> argv;
+  const char* option;  // the one the line names
+};
+
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
+
+const Refused kRefused[] = {
+    {"GridletMistypedVersion", {kGridletPath, "--verison"}, "--verison"},
+    {"GridletUpperCaseHelp", {kGridletPath, "--HELP"}, "--HELP"},
+    {"GridletVersionPrefix", {kGridletPath, "--vers"}, "--vers"},
+    {"GridletShortOption", {kGridletPath, "-x"}, "-x"},
+    {"GridletAfterAnArgument", {kGridletPath, "function.dat", "--force"}, "--force"},
+    {"GridletBesideHelp", {kGridletPath, "--help", "-q"}, "-q"},
+    {"CardletShortOption", {kCardletPath, "-v"}, "-v"},
+    {"CardletFirstOfTwo", {kCardletPath, "--colour", "--quiet"}, "--colour"},
+};
+
+class UnknownOption : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(UnknownOption, EndsWithStatus2AndALineOnStandardError) {
+  const Refused& refused = GetParam();
+  TempDir dir;
+  write_bytes(dir.path() / kResult, kOlderTable);
+  write_bytes(dir.path() / "function.dat", "");
+  Launch launch;
+  launch.program = {"sh", "-c", "exec \"$@\" 2>err.txt", "sh"};
+  launch.program.insert(launch.program.end(), refused.argv.begin(), refused.argv.end());
+  launch.directory = dir.path();
+  launch.stdout_to = kOut;
+  Terminal terminal(launch);
+
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 2);
+  EXPECT_TRUE(untouched(terminal.look()));
+  EXPECT_TRUE(modes_restored(end.stty));
+  const std::string name = fs::path(refused.argv[0]).filename().string();
+  EXPECT_EQ(read_bytes(dir.path() / "err.txt"),
+            name + ": " + refused.option + ": unknown option; " + name +
+                " --help lists the options\n");
+  EXPECT_EQ(read_bytes(dir.path() / kOut), "");
+  EXPECT_EQ(read_bytes(dir.path() / kResult), kOlderTable);
+  EXPECT_EQ(read_bytes(dir.path() / "function.dat"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, UnknownOption, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Not a question: the run goes ahead as with no arguments, title card first.
 struct OtherCommandLine {
   const char* name;
@@ -213,8 +322,10 @@ void PrintTo(const OtherCommandLine& line, std::ostream* out) { *out << line.nam
 const OtherCommandLine kOtherCommandLines[] = {
     {"CardletHelpAndVersion", {kCardletPath, "--help", "--version"}, 0},
     {"CardletHelpWithAFile", {kCardletPath, "-h", "function.dat"}, 0},
-    {"GridletUpperCaseHelp", {kGridletPath, "--HELP"}, 1},
-    {"GridletVersionPrefix", {kGridletPath, "--vers"}, 1},
+    // "-" is an argument like any other, and after "--" nothing is an option.
+    {"GridletDash", {kGridletPath, "-"}, 1},
+    {"GridletAfterTheEndOfOptions", {kGridletPath, "--", "--verison"}, 1},
+    {"CardletWord", {kCardletPath, "help"}, 0},
 };
 
 class NotAQuestion : public ::testing::TestWithParam<OtherCommandLine> {};

@@ -412,6 +412,36 @@ TEST(OutStreamOpen, AnotherFileIsCutAsEver) {
   EXPECT_EQ(read_bytes(dir.file("data")), "data");
 }
 
+// ---- Neither file is where standard output writes -----------------------
+
+TEST(StreamsOpen, TheFileStandardOutputWritesToIsRefusedAndKeptWhole) {
+  TempDir dir;
+  write_bytes(dir.file("data"), "data");
+  write_bytes(dir.file("out"), "old result");
+  InStream probe;
+  probe.open(dir.file("out").c_str());
+  const std::optional<FileId> output = probe.file_id();
+  probe.close();
+  ASSERT_TRUE(output);
+
+  InStream in;
+  in.open(dir.file("out").c_str(), output);
+  EXPECT_FALSE(in.is_open());
+  EXPECT_EQ(in.rdstate(), failbit | badbit);
+  EXPECT_EQ(in.error(), kSameAsStandardOutput);
+  in.open(dir.file("data").c_str(), output);
+  EXPECT_TRUE(in.good());
+
+  OutStream out;
+  out.open(dir.file("out").c_str(), in.file_id(), output);
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(out.rdstate(), failbit | badbit);
+  EXPECT_EQ(out.error(), kSameAsStandardOutput);
+  EXPECT_EQ(read_bytes(dir.file("out")), "old result");
+  out.open(dir.file("other").c_str(), in.file_id(), output);
+  EXPECT_TRUE(out.good());
+}
+
 // ---- Output: FIFOs ---------------------------------------------------
 
 TEST(OutStreamFifo, NoReaderFailsAtOnce) {

@@ -5,10 +5,12 @@
 // with its text intact.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform.h"
 #include "streams.h"
 #include "tests/support/files.h"
 
@@ -79,6 +81,32 @@ TEST(WindowsStreams, SameFileGuardByVolumeAndFileIndex) {
   EXPECT_FALSE(link.is_open());
   EXPECT_EQ(link.error(), kSameFile);
   EXPECT_EQ(read_bytes(dir.file("data")), data);
+}
+
+// Standard output on a disk file is known by the same volume and file
+// index, and that file is neither read nor cut.
+TEST(WindowsStreams, TheFileStandardOutputWritesToIsRefusedAndKeptWhole) {
+  TempDir dir;
+  write_bytes(dir.file("out"), "old result");
+  const HANDLE file = CreateFileA(dir.file("out").c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const HANDLE was = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, file);
+  const std::optional<FileId> output = platform::standard_output();
+  SetStdHandle(STD_OUTPUT_HANDLE, was);
+  CloseHandle(file);
+  ASSERT_TRUE(output);
+
+  InStream in;
+  in.open(dir.file("out").c_str(), output);
+  EXPECT_EQ(in.error(), kSameAsStandardOutput);
+  OutStream out;
+  out.open(dir.file("out").c_str(), std::nullopt, output);
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(out.error(), kSameAsStandardOutput);
+  EXPECT_EQ(read_bytes(dir.file("out")), "old result");
 }
 
 // A result file held open by another program that does not share writing,
