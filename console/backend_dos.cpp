@@ -190,6 +190,9 @@ std::unique_ptr<Display> Display::open() {
 
 void wait_undisplayed(unsigned seconds) { wait_ticks(ticks_of(seconds)); }
 
+// DOS has no pipes whose reader can go away: its pipes are files.
+void fail_writes_to_closed_pipes() {}
+
 // A device or file that refuses the rest loses it, never the exit status.
 void write_stdout(std::string_view bytes) {
   while (!bytes.empty()) {

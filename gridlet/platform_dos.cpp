@@ -102,8 +102,10 @@ int open_for_reading(const char* path, int& reason) {
 
 // Created, or cut to length 0, by one call; a read-only file is refused
 // (access denied) and left as it was. DOS has no links, so the data file
-// can be reached by no other name that `keep` would have to tell.
-int open_for_writing(const char* path, std::optional<FileId> /*keep*/, int& reason) {
+// can be reached by no other name that `keep` would have to tell, and no
+// file identity to tell standard output's file by (`output` is never set).
+int open_for_writing(const char* path, std::optional<FileId> /*keep*/,
+                     std::optional<FileId> /*output*/, int& reason) {
   fail_critical_errors();
   std::uint16_t error = 0;
   const long file = dos::create(path, error);
@@ -116,6 +118,9 @@ int open_for_writing(const char* path, std::optional<FileId> /*keep*/, int& reas
 
 // DOS has no number of a file to tell two names of it apart.
 std::optional<FileId> identify(int /*file*/) { return std::nullopt; }
+
+// Nor one to tell which file a redirected standard output writes to.
+std::optional<FileId> standard_output() { return std::nullopt; }
 
 std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {
   dos::Registers r;
