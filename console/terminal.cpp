@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "environment.h"
 #include "fdio.h"
 #include "terminfo.h"
 
@@ -39,7 +40,7 @@ bool same_modes(const termios& a, const termios& b) {
 }  // namespace
 
 ColourMode colour_mode(const char* colorterm, const char* no_color) {
-  if (is_set(no_color)) return ColourMode::kNone;
+  if (colours_refused(no_color)) return ColourMode::kNone;
   if (is_set(colorterm) &&
       (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return ColourMode::kTrueColour;
