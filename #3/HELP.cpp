@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "help_platform.h"
+
 namespace {
 
 constexpr const char* kGridletUsage =
@@ -38,8 +40,7 @@ constexpr const char* kGridletUsage =
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and licence and exit\n"
     "Any other arguments are ignored.\n"
-    "\n"
-    "The manual page: man gridlet\n";
+    "\n";
 
 constexpr const char* kCardletUsage =
     "Usage: cardlet [--help | --version]\n"
@@ -59,8 +60,7 @@ constexpr const char* kCardletUsage =
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and licence and exit\n"
     "Any other arguments are ignored.\n"
-    "\n"
-    "The manual page: man cardlet\n";
+    "\n";
 
 // After the name and version, as GNU programs put it.
 constexpr const char* kVersionNotice =
@@ -81,6 +81,7 @@ const char* name_of(Program program) {
     std::printf("%s %s\n%s", name_of(program), PROGRAMS_VERSION, kVersionNotice);
   } else {
     std::fputs(text, stdout);
+    std::fputs(further_reading(program), stdout);
   }
   // A full disk or a closed pipe must not pass for a printed text.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
