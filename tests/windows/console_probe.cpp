@@ -192,18 +192,20 @@ PROCESS_INFORMATION start(const Console& c, const char* program, bool no_window)
   return process;
 }
 
-// Waits until the card's first line shows at the top of the window at
-// (left, top); false when it never does.
-bool card_shows(const Console& c, SHORT left, SHORT top) {
+// Waits up to `patience` milliseconds for the card's first line at the
+// top of the window at (left, top); false when it does not show by then.
+bool card_shows(const Console& c, SHORT left, SHORT top, DWORD patience = kCardPatience) {
   static const std::wstring kFirstLine = L"Vyq's Privacy Servers";
-  for (DWORD waited = 0; waited < kCardPatience; waited += kLook) {
-    const std::vector<CHAR_INFO> row = read_rect(c, left, static_cast<SHORT>(top + 4), 80, 1);
+  constexpr SHORT kFirstLineRow = 4;
+  for (DWORD waited = 0;; waited += kLook) {
+    const std::vector<CHAR_INFO> row =
+        read_rect(c, left, static_cast<SHORT>(top + kFirstLineRow), console::kColumns, 1);
     std::wstring text;
     for (const CHAR_INFO& cell : row) text += cell.Char.UnicodeChar;
     if (text.find(kFirstLine) != std::wstring::npos) return true;
+    if (waited >= patience) return false;
     Sleep(kLook);
   }
-  return false;
 }
 
 DWORD finish(const Console& c, const PROCESS_INFORMATION& process) {
@@ -249,7 +251,7 @@ int tall(const Console& c, const char* program) {
     const SHORT top = info(c).srWindow.Top;
     lowest = std::min(lowest, top);
     highest = std::max(highest, top);
-    if (!mid_saved && card_shows(c, 0, 0)) {
+    if (!mid_saved && card_shows(c, 0, 0, 0)) {
       save(c, "mid.txt", picture_at(c, 0, 0, kTallWindow));
       mid_saved = true;
     }
