@@ -68,7 +68,7 @@ COORD window_size(const SMALL_RECT& window) {
                static_cast<SHORT>(window.Bottom - window.Top + 1)};
 }
 
-bool same_size(COORD a, COORD b) { return a.X == b.X && a.Y == b.Y; }
+bool same_coord(COORD a, COORD b) { return a.X == b.X && a.Y == b.Y; }
 
 // A console nobody can see: no window at all (a program started without
 // one, as schedulers and services start them), or a window hidden as this
@@ -194,7 +194,7 @@ bool ConsoleDisplay::follow_resize() {
   CONSOLE_SCREEN_BUFFER_INFO now{};
   if (GetConsoleScreenBufferInfo(output_, &now) == 0) return false;
   const COORD size = window_size(now.srWindow);
-  if (same_size(size, size_)) return false;
+  if (same_coord(size, size_)) return false;
   origin_ = COORD{now.srWindow.Left, now.srWindow.Top};
   size_ = size;
   return true;
@@ -236,7 +236,7 @@ void ConsoleDisplay::draw(const Screen& screen) {
   }
   const COORD cursor{static_cast<SHORT>(origin_.X + std::min(screen.col(), cols - 1)),
                      static_cast<SHORT>(origin_.Y + std::min(screen.row(), rows - 1))};
-  if (!same_size(cursor, cursor_)) {
+  if (!same_coord(cursor, cursor_)) {
     SetConsoleCursorPosition(output_, cursor);
     cursor_ = cursor;
   }
