@@ -21,6 +21,9 @@
 //             earlier output, scrolled to row 100 once the card shows:
 //             mid.txt, history.txt (rows above the card's changed),
 //             window.txt (where the window was left)
+//   resized   as scrolled, but the window made 100x28 at row 200 once the
+//             card shows: mid.txt and mid.outside there once the card is
+//             drawn again, history.txt (rows above and below it changed)
 //   hidden    the program started with no console window, standard output
 //             and error to FOLDER/stdout and FOLDER/stderr
 //
@@ -45,6 +48,10 @@ constexpr SHORT kWideRows = 30;
 constexpr SHORT kTallBuffer = 300;
 constexpr SHORT kTallWindow = 20;
 constexpr SHORT kScrolledTo = 100;
+constexpr SHORT kResizedColumns = 100;
+constexpr SHORT kResizedRows = 28;
+constexpr SHORT kResizedTo = 200;
+constexpr DWORD kRedrawPatience = 5'000;
 constexpr DWORD kCardPatience = 20'000;
 constexpr DWORD kEndPatience = 30'000;
 constexpr DWORD kLook = 50;
@@ -285,6 +292,30 @@ int scrolled(const Console& c, const char* program) {
   return 0;
 }
 
+int resized(const Console& c, const char* program) {
+  constexpr SHORT kFoot = kTallBuffer - kWideRows;
+  if (!set_buffer(c, kWideColumns, kTallBuffer,
+                  SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1})) {
+    return 1;
+  }
+  fill_history(c, kWideColumns, kTallBuffer);
+  const PROCESS_INFORMATION process = start(c, program, false);
+  if (process.hProcess == nullptr) return 1;
+  if (card_shows(c, 0, kFoot)) {
+    SMALL_RECT other{0, kResizedTo, kResizedColumns - 1, kResizedTo + kResizedRows - 1};
+    if (SetConsoleWindowInfo(c.out, TRUE, &other) != 0 &&
+        card_shows(c, 0, kResizedTo, kRedrawPatience)) {
+      save(c, "mid.txt", picture_at(c, 0, kResizedTo, kResizedRows));
+      save(c, "mid.outside", outside_card(c, 0, kResizedTo, kResizedColumns, kResizedRows));
+    }
+  }
+  finish(c, process);
+  const int changed = history_changed(c, kWideColumns, 0, kResizedTo) +
+                      history_changed(c, kWideColumns, kResizedTo + kResizedRows, kFoot);
+  save(c, "history.txt", "changed " + std::to_string(changed) + "\n");
+  return 0;
+}
+
 int hidden(const Console& c, const char* program) {
   const PROCESS_INFORMATION process = start(c, program, true);
   if (process.hProcess == nullptr) return 1;
@@ -305,6 +336,7 @@ int main(int argc, char** argv) {
   if (what == "wide") return wide(c, argv[3]);
   if (what == "tall") return tall(c, argv[3]);
   if (what == "scrolled") return scrolled(c, argv[3]);
+  if (what == "resized") return resized(c, argv[3]);
   if (what == "hidden") return hidden(c, argv[3]);
   return 2;
 }
