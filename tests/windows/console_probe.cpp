@@ -66,6 +66,12 @@ struct Console {
 // so a row drawn over or moved shows.
 wchar_t history_char(int row, int col) { return static_cast<wchar_t>(L'a' + (row + col) % 26); }
 
+CONSOLE_SCREEN_BUFFER_INFO info(const Console& c) {
+  CONSOLE_SCREEN_BUFFER_INFO i{};
+  GetConsoleScreenBufferInfo(c.out, &i);
+  return i;
+}
+
 bool set_buffer(const Console& c, SHORT cols, SHORT rows, SMALL_RECT window) {
   // Shrinking the window first lets a smaller buffer be set.
   SMALL_RECT tiny{0, 0, 0, 0};
@@ -85,12 +91,9 @@ void fill_history(const Console& c, SHORT cols, SHORT rows) {
     WriteConsoleOutputW(c.out, line.data(), COORD{cols, 1}, COORD{0, 0}, &region);
   }
   SetConsoleTextAttribute(c.out, kHistoryAttribute);
-}
-
-CONSOLE_SCREEN_BUFFER_INFO info(const Console& c) {
-  CONSOLE_SCREEN_BUFFER_INFO i{};
-  GetConsoleScreenBufferInfo(c.out, &i);
-  return i;
+  // Where no frame puts the cursor: once it has moved, a frame is whole.
+  const SMALL_RECT window = info(c).srWindow;
+  SetConsoleCursorPosition(c.out, COORD{window.Right, window.Bottom});
 }
 
 std::vector<CHAR_INFO> read_rect(const Console& c, SHORT left, SHORT top, SHORT cols, SHORT rows) {
@@ -199,8 +202,19 @@ PROCESS_INFORMATION start(const Console& c, const char* program, bool no_window)
   return process;
 }
 
-// Waits up to `patience` milliseconds for the card's first line at the
-// top of the window at (left, top); false when it does not show by then.
+// Whether the cursor is in the window on view, and not where
+// fill_history left it: a frame puts it last, so the frame is whole.
+bool cursor_put(const Console& c) {
+  const CONSOLE_SCREEN_BUFFER_INFO now = info(c);
+  const COORD at = now.dwCursorPosition;
+  const SMALL_RECT& w = now.srWindow;
+  const bool inside = at.X >= w.Left && at.X <= w.Right && at.Y >= w.Top && at.Y <= w.Bottom;
+  return inside && !(at.X == w.Right && at.Y == w.Bottom);
+}
+
+// Waits up to `patience` milliseconds for a whole frame with the card's
+// first line at the top of the window at (left, top); false when none
+// shows by then.
 bool card_shows(const Console& c, SHORT left, SHORT top, DWORD patience = kCardPatience) {
   static const std::wstring kFirstLine = L"Vyq's Privacy Servers";
   constexpr SHORT kFirstLineRow = 4;
@@ -209,7 +223,7 @@ bool card_shows(const Console& c, SHORT left, SHORT top, DWORD patience = kCardP
         read_rect(c, left, static_cast<SHORT>(top + kFirstLineRow), console::kColumns, 1);
     std::wstring text;
     for (const CHAR_INFO& cell : row) text += cell.Char.UnicodeChar;
-    if (text.find(kFirstLine) != std::wstring::npos) return true;
+    if (text.find(kFirstLine) != std::wstring::npos && cursor_put(c)) return true;
     if (waited >= patience) return false;
     Sleep(kLook);
   }
