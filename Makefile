@@ -66,7 +66,7 @@ package:
 	cmake --build build-release -j $(JOBS) --target package
 
 # The Windows zip, cross-built with mingw-w64 (Debian's
-# g++-mingw-w64-x86-64-posix): build-windows-release/*.zip
+# g++-mingw-w64-x86-64-posix, and zip): build-windows-release/*.zip
 package-windows:
 	cmake -S . -B build-windows-release $(call generator_flag,build-windows-release) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "backend.h"
+#include "help_platform.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ constexpr const char* kGridletUsage =
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and licence and exit\n"
     "Any other option is refused; other arguments are ignored.\n"
-    "\n"
-    "The manual page: man gridlet\n";
+    "\n";
 
 constexpr const char* kCardletUsage =
     "Usage: cardlet [--help | --version]\n"
@@ -63,8 +63,7 @@ constexpr const char* kCardletUsage =
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and licence and exit\n"
     "Any other option is refused; other arguments are ignored.\n"
-    "\n"
-    "The manual page: man cardlet\n";
+    "\n";
 
 // After the name and version, as GNU programs put it.
 constexpr const char* kVersionNotice =
@@ -89,6 +88,7 @@ const char* name_of(Program program) {
     std::printf("%s %s\n%s", name_of(program), PROGRAMS_VERSION, kVersionNotice);
   } else {
     std::fputs(text, stdout);
+    std::fputs(further_reading(program), stdout);
   }
   // A full disk or a closed pipe must not pass for a printed text.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

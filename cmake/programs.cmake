@@ -17,6 +17,11 @@ if(HARDENING AND NOT SANITIZE AND NOT BUILD_FUZZ)
   set(_gridlet_hardened ON)
 endif()
 
+# What Windows adds: the libraries the flags below need there, and more.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
+endif()
+
 set(_gridlet_compile_options)
 set(_gridlet_link_options)
 if(_gridlet_hardened)

@@ -5,13 +5,17 @@
 // the program.
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "backend.h"
 #include "cp866.h"
+#include "environment.h"
 
 namespace console {
 
@@ -21,6 +25,9 @@ constexpr DWORD kMillisPerSecond = 1000;
 // How often a pause looks whether the window moved or changed its size.
 constexpr DWORD kLookInterval = 100;
 constexpr int kBackgroundShift = 4;
+// The most cells one write hands the console: it takes a call's cells
+// through a buffer of limited size.
+constexpr int kMostCellsPerWrite = 4096;
 
 // Code page 866 as UTF-16, from the one table of its glyphs: every glyph
 // is a single character of the Basic Multilingual Plane.
@@ -51,12 +58,32 @@ constexpr std::array<wchar_t, 256> kGlyphs = make_glyphs();
 // The DOS attribute byte is the console's own: text colour in the low
 // four bits, background in the next three. The blink bit would be the
 // console's bright background, so it shows nothing, as on a terminal.
-WORD attribute_of(const Cell& cell) {
+WORD dos_attribute(const Cell& cell) {
   return static_cast<WORD>(cell.fg | (cell.bg << kBackgroundShift));
 }
 
-bool same_window(const SMALL_RECT& a, const SMALL_RECT& b) {
-  return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+// The window's size, which a scroll leaves alone.
+COORD window_size(const SMALL_RECT& window) {
+  return COORD{static_cast<SHORT>(window.Right - window.Left + 1),
+               static_cast<SHORT>(window.Bottom - window.Top + 1)};
+}
+
+bool same_coord(COORD a, COORD b) { return a.X == b.X && a.Y == b.Y; }
+
+// A console nobody can see: no window at all (a program started without
+// one, as schedulers and services start them), or a window hidden as this
+// process was started. A pseudo console's stand-in window is hidden too
+// while its terminal shows everything, so a hidden window alone does not
+// count.
+bool console_unseen() {
+  const HWND window = GetConsoleWindow();
+  if (window == nullptr) return true;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  GetStartupInfoW(&startup);
+  const bool started_hidden =
+      (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 && startup.wShowWindow == SW_HIDE;
+  return started_hidden && IsWindowVisible(window) == 0;
 }
 
 // Taken by a frame being written and by the console-event handler, which
@@ -67,7 +94,8 @@ SRWLOCK g_drawing = SRWLOCK_INIT;
 
 class ConsoleDisplay final : public Display {
  public:
-  ConsoleDisplay(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& found, bool shows_stdout);
+  ConsoleDisplay(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& found, bool shows_stdout,
+                 bool colours);
   ~ConsoleDisplay() override;
 
   bool shows_stdout() const override { return shows_stdout_; }
@@ -82,13 +110,23 @@ class ConsoleDisplay final : public Display {
 
  private:
   void draw(const Screen& screen);
+  bool follow_resize();
+  WORD attribute_of(const Cell& cell) const;
 
   HANDLE output_;
   WORD saved_attributes_;
   CONSOLE_CURSOR_INFO saved_cursor_{};
-  // The part of the console's buffer on view when the last frame went out.
-  SMALL_RECT window_;
+  // Where frames go: the window's top left as found, or as it was when the
+  // window last changed its size. A scroll by the user moves neither.
+  COORD origin_;
+  COORD size_;
+  // The cursor as last put, so that an unchanged one is not put again:
+  // putting it moves a window scrolled away back to it.
+  COORD cursor_{-1, -1};
+  // The frame's cells, the whole window's worth, kept between frames.
+  std::vector<CHAR_INFO> cells_;
   bool shows_stdout_;
+  bool colours_;
   bool handed_back_ = false;
 };
 
@@ -120,9 +158,10 @@ BOOL WINAPI on_console_event(DWORD event) {
 }
 
 ConsoleDisplay::ConsoleDisplay(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& found,
-                               bool shows_stdout)
-    : output_(output), saved_attributes_(found.wAttributes), window_(found.srWindow),
-      shows_stdout_(shows_stdout) {
+                               bool shows_stdout, bool colours)
+    : output_(output), saved_attributes_(found.wAttributes),
+      origin_{found.srWindow.Left, found.srWindow.Top}, size_(window_size(found.srWindow)),
+      shows_stdout_(shows_stdout), colours_(colours) {
   GetConsoleCursorInfo(output_, &saved_cursor_);
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
@@ -144,24 +183,63 @@ void ConsoleDisplay::hand_back() {
   SetConsoleCursorInfo(output_, &saved_cursor_);
 }
 
-// The whole screen in one write, at the top left of the window on view,
-// however long the buffer beneath it; the cursor where the program left
-// it.
+// Without colours every cell takes the console's own, as found.
+WORD ConsoleDisplay::attribute_of(const Cell& cell) const {
+  return colours_ ? dos_attribute(cell) : saved_attributes_;
+}
+
+// A window of another size becomes the place drawn in, where it is now;
+// true then.
+bool ConsoleDisplay::follow_resize() {
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (GetConsoleScreenBufferInfo(output_, &now) == 0) return false;
+  const COORD size = window_size(now.srWindow);
+  if (same_coord(size, size_)) return false;
+  origin_ = COORD{now.srWindow.Left, now.srWindow.Top};
+  size_ = size;
+  return true;
+}
+
+// The whole window: the screen at its top left as far as it fits, every
+// other cell blank in the screen's current colours, as a clear leaves
+// them. The cursor where the program left it, kept inside the window, so
+// that the console never moves the window to show it.
 void ConsoleDisplay::draw(const Screen& screen) {
   if (handed_back_) return;
-  CONSOLE_SCREEN_BUFFER_INFO now{};
-  if (GetConsoleScreenBufferInfo(output_, &now) != 0) window_ = now.srWindow;
-  std::array<CHAR_INFO, kColumns * kRows> cells{};
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const Cell& cell = screen.cells()[i];
-    cells[i].Char.UnicodeChar = kGlyphs[cell.ch];
-    cells[i].Attributes = attribute_of(cell);
+  follow_resize();
+  const int cols = size_.X;
+  const int rows = size_.Y;
+  if (cols <= 0 || rows <= 0) return;
+  const Colours colours = screen.colours();
+  CHAR_INFO blank{};
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = attribute_of(Cell{' ', colours.fg, colours.bg, false});
+  cells_.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), blank);
+  for (int row = 0; row < std::min(rows, kRows); ++row) {
+    for (int col = 0; col < std::min(cols, kColumns); ++col) {
+      const Cell& cell = screen.at(row, col);
+      CHAR_INFO& out = cells_[static_cast<std::size_t>(row * cols + col)];
+      out.Char.UnicodeChar = kGlyphs[cell.ch];
+      out.Attributes = attribute_of(cell);
+    }
   }
-  SMALL_RECT region{window_.Left, window_.Top, static_cast<SHORT>(window_.Left + kColumns - 1),
-                    static_cast<SHORT>(window_.Top + kRows - 1)};
-  WriteConsoleOutputW(output_, cells.data(), COORD{kColumns, kRows}, COORD{0, 0}, &region);
-  SetConsoleCursorPosition(output_, COORD{static_cast<SHORT>(window_.Left + screen.col()),
-                                          static_cast<SHORT>(window_.Top + screen.row())});
+  // In bands of rows: a console takes only so many cells in one call.
+  const int band = std::max(1, kMostCellsPerWrite / cols);
+  for (int top = 0; top < rows; top += band) {
+    const int height = std::min(band, rows - top);
+    SMALL_RECT region{origin_.X, static_cast<SHORT>(origin_.Y + top),
+                      static_cast<SHORT>(origin_.X + cols - 1),
+                      static_cast<SHORT>(origin_.Y + top + height - 1)};
+    WriteConsoleOutputW(output_, &cells_[static_cast<std::size_t>(top * cols)],
+                        COORD{static_cast<SHORT>(cols), static_cast<SHORT>(height)}, COORD{0, 0},
+                        &region);
+  }
+  const COORD cursor{static_cast<SHORT>(origin_.X + std::min(screen.col(), cols - 1)),
+                     static_cast<SHORT>(origin_.Y + std::min(screen.row(), rows - 1))};
+  if (!same_coord(cursor, cursor_)) {
+    SetConsoleCursorPosition(output_, cursor);
+    cursor_ = cursor;
+  }
 }
 
 void ConsoleDisplay::present(const Screen& screen) {
@@ -171,16 +249,16 @@ void ConsoleDisplay::present(const Screen& screen) {
 }
 
 // Nothing is read meanwhile: keys typed stay queued for whoever reads
-// next, undrawn. A window scrolled or resized gets the screen again.
+// next, undrawn. A window of another size gets the screen again; one
+// scrolled keeps what it shows.
 void ConsoleDisplay::wait(const Screen& screen, unsigned seconds) {
   const ULONGLONG end = GetTickCount64() + ULONGLONG{seconds} * kMillisPerSecond;
   for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
     const ULONGLONG left = end - now;
     Sleep(left < kLookInterval ? static_cast<DWORD>(left) : kLookInterval);
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(output_, &info) != 0 && !same_window(info.srWindow, window_)) {
-      present(screen);
-    }
+    AcquireSRWLockExclusive(&g_drawing);
+    if (follow_resize()) draw(screen);
+    ReleaseSRWLockExclusive(&g_drawing);
   }
 }
 
@@ -194,20 +272,22 @@ void ConsoleDisplay::finish(const Screen& screen, bool /*exiting*/) {
 }  // namespace
 
 // The console's output buffer, whichever handles standard output and
-// standard error are: none when the process has no console at all.
+// standard error are: none when the process has no console at all, or
+// one nobody sees.
 std::unique_ptr<Display> Display::open() {
   const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     0, nullptr);
   if (output == INVALID_HANDLE_VALUE) return nullptr;
   CONSOLE_SCREEN_BUFFER_INFO found{};
-  if (GetConsoleScreenBufferInfo(output, &found) == 0) {
+  if (GetConsoleScreenBufferInfo(output, &found) == 0 || console_unseen()) {
     CloseHandle(output);
     return nullptr;
   }
   DWORD mode = 0;
   const bool shows_stdout = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-  return std::make_unique<ConsoleDisplay>(output, found, shows_stdout);
+  return std::make_unique<ConsoleDisplay>(output, found, shows_stdout,
+                                          !colours_refused(std::getenv("NO_COLOR")));
 }
 
 void wait_undisplayed(unsigned seconds) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "environment.h"
 #include "fdio.h"
 #include "terminfo.h"
 
@@ -41,7 +42,7 @@ bool same_modes(const termios& a, const termios& b) {
 }  // namespace
 
 ColourMode colour_mode(const char* colorterm, const char* no_color) {
-  if (is_set(no_color)) return ColourMode::kNone;
+  if (colours_refused(no_color)) return ColourMode::kNone;
   if (is_set(colorterm) &&
       (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return ColourMode::kTrueColour;

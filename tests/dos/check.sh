@@ -10,7 +10,8 @@
 #   cardlet_no_pause  GRIDLET_NO_PAUSE set: the screen after, status 0
 #   cardlet_break     a Ctrl-C half way: the screen cleared, status 130
 #   cardlet_help      --help, -h and --version as the Linux build gives
-#                     them, in CR LF lines
+#                     them, in CR LF lines, the usage's last line pointing
+#                     at README.TXT
 #   gridlet_done      the example: the card half way, the message after,
 #                     status 0, function.txt as the Linux build writes it
 #   gridlet_no_data   no function.dat: its message, status 1, no file made
@@ -23,7 +24,8 @@
 #                     decided on more than one buffer, no pauses:
 #                     function.txt (or none) and the status as the Linux
 #                     build's
-#   gridlet_help      --help and --version as the Linux build gives them
+#   gridlet_help      --help and --version as the Linux build gives them,
+#                     the usage's last line pointing at README.TXT
 set -eu
 scenario=$1
 dos_build=$2
@@ -77,6 +79,17 @@ output_is() {
   cmp "$expected" "$scratch/$file" || fail "$file differs from: $*"
 }
 
+# The usage text as the Linux program prints it, its last line (where to
+# read more) the DOS one: README.TXT beside PROGRAM, for there is no manual.
+help_is() {
+  file=$1
+  program=$2
+  shift 2
+  expected=$scratch/expected.out
+  "$@" | sed -e 's/$/\r/' -e "s/^The manual page: man .*/More in README.TXT, beside $program./" >"$expected"
+  cmp "$expected" "$scratch/$file" || fail "$file differs from: $* (with $program's last line)"
+}
+
 # 18.2 ticks a second: tick 27 is half way through the three-second card.
 case $scenario in
   runtime)
@@ -105,8 +118,8 @@ case $scenario in
   cardlet_help)
     "$here/dosbox.sh" "$scratch" "CARDLET.COM --help > HELP.TXT" \
       "CARDLET.COM -h > H.TXT" "CARDLET.COM --version > VERSION.TXT"
-    output_is HELP.TXT "$linux_build/cardlet/cardlet" --help
-    output_is H.TXT "$linux_build/cardlet/cardlet" -h
+    help_is HELP.TXT CARDLET.COM "$linux_build/cardlet/cardlet" --help
+    help_is H.TXT CARDLET.COM "$linux_build/cardlet/cardlet" -h
     output_is VERSION.TXT "$linux_build/cardlet/cardlet" --version
     ;;
   gridlet_done)
@@ -189,7 +202,7 @@ case $scenario in
     ;;
   gridlet_help)
     "$here/dosbox.sh" "$scratch" "GRIDLET.EXE --help > HELP.TXT" "GRIDLET.EXE --version > VERSION.TXT"
-    output_is HELP.TXT "$linux_build/gridlet/gridlet" --help
+    help_is HELP.TXT GRIDLET.EXE "$linux_build/gridlet/gridlet" --help
     output_is VERSION.TXT "$linux_build/gridlet/gridlet" --version
     ;;
   *)

@@ -1,0 +1,356 @@
+// SPDX-License-Identifier: MIT
+// The console as Windows users have it, for the wine check: sets up the
+// console this probe runs in, starts a program in it and reads back what
+// the program left there.
+//
+//   console_probe CASE FOLDER PROGRAM
+//
+// runs PROGRAM in FOLDER, which then holds what was seen:
+//
+//   wide      a 120x30 window whose buffer is the window, every cell full of
+//             earlier output in yellow on blue (also the console's
+//             colours): mid.txt and end.txt, the window's top left 80x25
+//             as pictures (tests/support/golden.h) once the card shows and
+//             after the end; mid.outside and end.outside, the cells beside
+//             and below them that are not blank, and their attributes
+//   tall      a 20-row window at the top of a 300-row buffer full of earlier
+//             output: mid.txt (20 rows of it drawn), window.txt (the
+//             window's top as the program ran, lowest and highest),
+//             history.txt (rows below the window changed)
+//   scrolled  a 120x30 window at the foot of a 300-row buffer full of
+//             earlier output, scrolled to row 100 once the card shows:
+//             mid.txt, history.txt (rows above the card's changed),
+//             window.txt (where the window was left)
+//   resized   as scrolled, but the window made 100x28 at row 200 once the
+//             card shows: mid.txt and mid.outside there once the card is
+//             drawn again, history.txt (rows above and below it changed)
+//   hidden    the program started with no console window, standard output
+//             and error to FOLDER/stdout and FOLDER/stderr
+//
+// and always FOLDER/status, the program's exit status. Exits 0 when all of
+// that could be done, 1 when the console refused the setup.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/golden.h"
+
+namespace {
+
+constexpr WORD kHistoryAttribute = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY |
+                                   BACKGROUND_BLUE;  // yellow on blue
+constexpr SHORT kWideColumns = 120;
+constexpr SHORT kWideRows = 30;
+constexpr SHORT kTallBuffer = 300;
+constexpr SHORT kTallWindow = 20;
+constexpr SHORT kScrolledTo = 100;
+constexpr SHORT kResizedColumns = 100;
+constexpr SHORT kResizedRows = 28;
+constexpr SHORT kResizedTo = 200;
+constexpr DWORD kRedrawPatience = 5'000;
+constexpr DWORD kCardPatience = 20'000;
+constexpr DWORD kEndPatience = 30'000;
+constexpr DWORD kLook = 50;
+constexpr int kBackgroundShift = 4;
+
+struct Console {
+  HANDLE out;
+  std::string folder;
+};
+
+// What history row `row` holds at column `col`: different on every row,
+// so a row drawn over or moved shows.
+wchar_t history_char(int row, int col) { return static_cast<wchar_t>(L'a' + (row + col) % 26); }
+
+CONSOLE_SCREEN_BUFFER_INFO info(const Console& c) {
+  CONSOLE_SCREEN_BUFFER_INFO i{};
+  GetConsoleScreenBufferInfo(c.out, &i);
+  return i;
+}
+
+bool set_buffer(const Console& c, SHORT cols, SHORT rows, SMALL_RECT window) {
+  // Shrinking the window first lets a smaller buffer be set.
+  SMALL_RECT tiny{0, 0, 0, 0};
+  SetConsoleWindowInfo(c.out, TRUE, &tiny);
+  return SetConsoleScreenBufferSize(c.out, COORD{cols, rows}) != 0 &&
+         SetConsoleWindowInfo(c.out, TRUE, &window) != 0;
+}
+
+void fill_history(const Console& c, SHORT cols, SHORT rows) {
+  std::vector<CHAR_INFO> line(static_cast<std::size_t>(cols));
+  for (SHORT row = 0; row < rows; ++row) {
+    for (SHORT col = 0; col < cols; ++col) {
+      line[static_cast<std::size_t>(col)].Char.UnicodeChar = history_char(row, col);
+      line[static_cast<std::size_t>(col)].Attributes = kHistoryAttribute;
+    }
+    SMALL_RECT region{0, row, static_cast<SHORT>(cols - 1), row};
+    WriteConsoleOutputW(c.out, line.data(), COORD{cols, 1}, COORD{0, 0}, &region);
+  }
+  SetConsoleTextAttribute(c.out, kHistoryAttribute);
+  // Where no frame puts the cursor: once it has moved, a frame is whole.
+  const SMALL_RECT window = info(c).srWindow;
+  SetConsoleCursorPosition(c.out, COORD{window.Right, window.Bottom});
+}
+
+std::vector<CHAR_INFO> read_rect(const Console& c, SHORT left, SHORT top, SHORT cols, SHORT rows) {
+  std::vector<CHAR_INFO> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+  SMALL_RECT region{left, top, static_cast<SHORT>(left + cols - 1),
+                    static_cast<SHORT>(top + rows - 1)};
+  ReadConsoleOutputW(c.out, cells.data(), COORD{cols, rows}, COORD{0, 0}, &region);
+  return cells;
+}
+
+// The 80x25 at (left, top) as a picture, as far as `rows` of it go.
+std::string picture_at(const Console& c, SHORT left, SHORT top, SHORT rows) {
+  const SHORT shown = std::min<SHORT>(rows, console::kRows);
+  const std::vector<CHAR_INFO> cells = read_rect(c, left, top, console::kColumns, shown);
+  golden::Picture picture;
+  for (int row = 0; row < shown; ++row) {
+    for (int col = 0; col < console::kColumns; ++col) {
+      const CHAR_INFO& cell = cells[static_cast<std::size_t>(row * console::kColumns + col)];
+      golden::Shown& out = picture.at(row, col);
+      out.ch = cell.Char.UnicodeChar;
+      out.fg = cell.Attributes & 0xF;
+      out.bg = (cell.Attributes >> kBackgroundShift) & 0x7;
+    }
+  }
+  const COORD cursor = info(c).dwCursorPosition;
+  picture.cursor_row = cursor.Y - top + 1;
+  picture.cursor_col = cursor.X - left + 1;
+  return golden::render(picture);
+}
+
+// The cells of the window at (left, top) outside its top-left 80x25 that
+// are not blank, and the attributes of all of them.
+std::string outside_card(const Console& c, SHORT left, SHORT top, SHORT cols, SHORT rows) {
+  const std::vector<CHAR_INFO> cells = read_rect(c, left, top, cols, rows);
+  int not_blank = 0;
+  std::vector<WORD> attributes;
+  for (int row = 0; row < rows; ++row) {
+    for (int col = 0; col < cols; ++col) {
+      if (row < console::kRows && col < console::kColumns) continue;
+      const CHAR_INFO& cell = cells[static_cast<std::size_t>(row * cols + col)];
+      if (cell.Char.UnicodeChar != L' ') ++not_blank;
+      if (std::find(attributes.begin(), attributes.end(), cell.Attributes) == attributes.end()) {
+        attributes.push_back(cell.Attributes);
+      }
+    }
+  }
+  std::string out = "not blank " + std::to_string(not_blank) + ", attributes";
+  for (WORD a : attributes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, " %02x", a);
+    out += hex;
+  }
+  return out + "\n";
+}
+
+// History rows [first, last) that no longer hold what fill_history put.
+int history_changed(const Console& c, SHORT cols, SHORT first, SHORT last) {
+  int changed = 0;
+  for (SHORT row = first; row < last; ++row) {
+    const std::vector<CHAR_INFO> cells = read_rect(c, 0, row, cols, 1);
+    for (SHORT col = 0; col < cols; ++col) {
+      const CHAR_INFO& cell = cells[static_cast<std::size_t>(col)];
+      if (cell.Char.UnicodeChar != history_char(row, col) ||
+          cell.Attributes != kHistoryAttribute) {
+        ++changed;
+        break;
+      }
+    }
+  }
+  return changed;
+}
+
+void save(const Console& c, const char* name, const std::string& text) {
+  support::write_bytes(c.folder + "\\" + name, text);
+}
+
+HANDLE inheritable_file(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// PROGRAM started in the folder; with `no_window`, in a console of its own
+// that has no window, its standard output and error to files.
+PROCESS_INFORMATION start(const Console& c, const char* program, bool no_window) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  DWORD flags = 0;
+  if (no_window) {
+    flags = CREATE_NO_WINDOW;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = inheritable_file(c.folder + "\\stdout");
+    startup.hStdError = inheritable_file(c.folder + "\\stderr");
+  }
+  std::string command = std::string("\"") + program + "\"";
+  PROCESS_INFORMATION process{};
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, no_window ? TRUE : FALSE, flags,
+                     nullptr, c.folder.c_str(), &startup, &process) == 0) {
+    process.hProcess = nullptr;
+  }
+  if (no_window) {
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+  }
+  return process;
+}
+
+// Whether the cursor is in the window on view, and not where
+// fill_history left it: a frame puts it last, so the frame is whole.
+bool cursor_put(const Console& c) {
+  const CONSOLE_SCREEN_BUFFER_INFO now = info(c);
+  const COORD at = now.dwCursorPosition;
+  const SMALL_RECT& w = now.srWindow;
+  const bool inside = at.X >= w.Left && at.X <= w.Right && at.Y >= w.Top && at.Y <= w.Bottom;
+  return inside && !(at.X == w.Right && at.Y == w.Bottom);
+}
+
+// Waits up to `patience` milliseconds for a whole frame with the card's
+// first line at the top of the window at (left, top); false when none
+// shows by then.
+bool card_shows(const Console& c, SHORT left, SHORT top, DWORD patience = kCardPatience) {
+  static const std::wstring kFirstLine = L"Vyq's Privacy Servers";
+  constexpr SHORT kFirstLineRow = 4;
+  for (DWORD waited = 0;; waited += kLook) {
+    const std::vector<CHAR_INFO> row =
+        read_rect(c, left, static_cast<SHORT>(top + kFirstLineRow), console::kColumns, 1);
+    std::wstring text;
+    for (const CHAR_INFO& cell : row) text += cell.Char.UnicodeChar;
+    if (text.find(kFirstLine) != std::wstring::npos && cursor_put(c)) return true;
+    if (waited >= patience) return false;
+    Sleep(kLook);
+  }
+}
+
+DWORD finish(const Console& c, const PROCESS_INFORMATION& process) {
+  DWORD status = STILL_ACTIVE;
+  if (WaitForSingleObject(process.hProcess, kEndPatience) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &status);
+  }
+  save(c, "status", std::to_string(status) + "\n");
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+int wide(const Console& c, const char* program) {
+  if (!set_buffer(c, kWideColumns, kWideRows, SMALL_RECT{0, 0, kWideColumns - 1, kWideRows - 1})) {
+    return 1;
+  }
+  fill_history(c, kWideColumns, kWideRows);
+  const PROCESS_INFORMATION process = start(c, program, false);
+  if (process.hProcess == nullptr) return 1;
+  if (card_shows(c, 0, 0)) {
+    save(c, "mid.txt", picture_at(c, 0, 0, kWideRows));
+    save(c, "mid.outside", outside_card(c, 0, 0, kWideColumns, kWideRows));
+  }
+  finish(c, process);
+  save(c, "end.txt", picture_at(c, 0, 0, kWideRows));
+  save(c, "end.outside", outside_card(c, 0, 0, kWideColumns, kWideRows));
+  return 0;
+}
+
+int tall(const Console& c, const char* program) {
+  if (!set_buffer(c, console::kColumns, kTallBuffer,
+                  SMALL_RECT{0, 0, console::kColumns - 1, kTallWindow - 1})) {
+    return 1;
+  }
+  fill_history(c, console::kColumns, kTallBuffer);
+  const PROCESS_INFORMATION process = start(c, program, false);
+  if (process.hProcess == nullptr) return 1;
+  SHORT lowest = 0;
+  SHORT highest = 0;
+  bool mid_saved = false;
+  while (WaitForSingleObject(process.hProcess, kLook) == WAIT_TIMEOUT) {
+    const SHORT top = info(c).srWindow.Top;
+    lowest = std::min(lowest, top);
+    highest = std::max(highest, top);
+    if (!mid_saved && card_shows(c, 0, 0, 0)) {
+      save(c, "mid.txt", picture_at(c, 0, 0, kTallWindow));
+      mid_saved = true;
+    }
+  }
+  finish(c, process);
+  save(c, "window.txt", "top " + std::to_string(lowest) + " to " + std::to_string(highest) + "\n");
+  save(c, "history.txt",
+       "changed " + std::to_string(history_changed(c, console::kColumns, kTallWindow,
+                                                   kTallBuffer)) + "\n");
+  return 0;
+}
+
+int scrolled(const Console& c, const char* program) {
+  constexpr SHORT kFoot = kTallBuffer - kWideRows;
+  if (!set_buffer(c, kWideColumns, kTallBuffer,
+                  SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1})) {
+    return 1;
+  }
+  fill_history(c, kWideColumns, kTallBuffer);
+  const PROCESS_INFORMATION process = start(c, program, false);
+  if (process.hProcess == nullptr) return 1;
+  if (card_shows(c, 0, kFoot)) {
+    save(c, "mid.txt", picture_at(c, 0, kFoot, kWideRows));
+    // The user scrolls back to read earlier output while the card shows.
+    SMALL_RECT back{0, kScrolledTo, kWideColumns - 1, kScrolledTo + kWideRows - 1};
+    SetConsoleWindowInfo(c.out, TRUE, &back);
+  }
+  finish(c, process);
+  save(c, "history.txt",
+       "changed " + std::to_string(history_changed(c, kWideColumns, 0, kFoot)) + "\n");
+  return 0;
+}
+
+int resized(const Console& c, const char* program) {
+  constexpr SHORT kFoot = kTallBuffer - kWideRows;
+  if (!set_buffer(c, kWideColumns, kTallBuffer,
+                  SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1})) {
+    return 1;
+  }
+  fill_history(c, kWideColumns, kTallBuffer);
+  const PROCESS_INFORMATION process = start(c, program, false);
+  if (process.hProcess == nullptr) return 1;
+  if (card_shows(c, 0, kFoot)) {
+    SMALL_RECT other{0, kResizedTo, kResizedColumns - 1, kResizedTo + kResizedRows - 1};
+    if (SetConsoleWindowInfo(c.out, TRUE, &other) != 0 &&
+        card_shows(c, 0, kResizedTo, kRedrawPatience)) {
+      save(c, "mid.txt", picture_at(c, 0, kResizedTo, kResizedRows));
+      save(c, "mid.outside", outside_card(c, 0, kResizedTo, kResizedColumns, kResizedRows));
+    }
+  }
+  finish(c, process);
+  const int changed = history_changed(c, kWideColumns, 0, kResizedTo) +
+                      history_changed(c, kWideColumns, kResizedTo + kResizedRows, kFoot);
+  save(c, "history.txt", "changed " + std::to_string(changed) + "\n");
+  return 0;
+}
+
+int hidden(const Console& c, const char* program) {
+  const PROCESS_INFORMATION process = start(c, program, true);
+  if (process.hProcess == nullptr) return 1;
+  finish(c, process);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  const std::string what = argv[1];
+  const Console c{CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr),
+                  argv[2]};
+  if (c.out == INVALID_HANDLE_VALUE) return 1;
+  if (what == "wide") return wide(c, argv[3]);
+  if (what == "tall") return tall(c, argv[3]);
+  if (what == "scrolled") return scrolled(c, argv[3]);
+  if (what == "resized") return resized(c, argv[3]);
+  if (what == "hidden") return hidden(c, argv[3]);
+  return 2;
+}
