@@ -56,7 +56,9 @@ void InStream::look_at_the_start() {
     const auto size = static_cast<std::size_t>(got);
     if (++pieces == 1) {
       first = size;
-      std::copy_n(buffer_, std::min(size, sizeof start), start);
+      // Byte by byte: a bounded copy_n here makes GCC's overflow check,
+      // which loses the bound, warn.
+      for (std::size_t i = 0; i < sizeof start && i < size; ++i) start[i] = static_cast<char>(buffer_[i]);
     }
     const std::size_t in_window = std::min(size, kEncodingWindow - fed);
     truncated = in_window < size;
