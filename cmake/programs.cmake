@@ -28,8 +28,8 @@ endif()
 # -fno-stack-protector, -no-pie) stands, and nothing appears twice on a
 # command line.
 string(TOUPPER "${CMAKE_BUILD_TYPE}" _gridlet_config)
-set(_gridlet_given_compile_flags
-    " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_gridlet_config}} $ENV{CPPFLAGS} ")
+set(_gridlet_cxx_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_gridlet_config}} ")
+set(_gridlet_given_compile_flags "${_gridlet_cxx_flags} $ENV{CPPFLAGS} ")
 set(_gridlet_given_link_flags
     " ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${_gridlet_config}} ")
 function(_gridlet_given flags pattern out)
@@ -58,9 +58,16 @@ if(_gridlet_hardened)
     endif()
   endif()
   # Fortified functions need the optimiser, and a C library that has the
-  # checked copies (the copy below calls one). A compiler that fortifies
-  # by itself has its distribution's level, which stands.
-  if(NOT _gridlet_given_fortify)
+  # checked copies (the copy below calls one). A level in CPPFLAGS is the
+  # environment's: CMake passes CPPFLAGS on to no compiler, so that level
+  # is added here, unless CXXFLAGS already has it (as debhelper adds it).
+  # A compiler that fortifies by itself has its distribution's level,
+  # which stands too.
+  set(_gridlet_fortify_options)
+  string(REGEX MATCHALL "[^ ]*_FORTIFY_SOURCE[^ ]*" _gridlet_cppflags_fortify "$ENV{CPPFLAGS}")
+  if(_gridlet_cppflags_fortify AND NOT _gridlet_cxx_flags MATCHES "_FORTIFY_SOURCE")
+    set(_gridlet_fortify_options ${_gridlet_cppflags_fortify})
+  elseif(NOT _gridlet_given_fortify)
     set(CMAKE_REQUIRED_FLAGS -O2)
     check_cxx_source_compiles("#ifdef _FORTIFY_SOURCE\n#error fortified by the compiler\n#endif\nint main() {}"
                               GRIDLET_COMPILER_LEAVES_FORTIFY)
@@ -69,10 +76,12 @@ if(_gridlet_hardened)
                               GRIDLET_HAS_FORTIFY)
     unset(CMAKE_REQUIRED_FLAGS)
     if(GRIDLET_COMPILER_LEAVES_FORTIFY AND GRIDLET_HAS_FORTIFY)
-      list(APPEND _gridlet_compile_options
-           $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
+      set(_gridlet_fortify_options -D_FORTIFY_SOURCE=2)
     endif()
   endif()
+  foreach(option IN LISTS _gridlet_fortify_options)
+    list(APPEND _gridlet_compile_options $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${option}>)
+  endforeach()
   set(_gridlet_z_options)
   if(NOT _gridlet_given_relro)
     list(APPEND _gridlet_z_options -z,relro)

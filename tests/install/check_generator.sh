@@ -9,7 +9,7 @@ build=$(mktemp -d)
 trap 'rm -rf "$build"' EXIT
 # Unoptimised, and two jobs: the point is the generator, and the rest of the
 # suite runs meanwhile.
-cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
 cmake --build "$build" --target gridlet cardlet -j 2 >/dev/null
 for program in gridlet cardlet; do

@@ -1,13 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The Release package as a distribution builds it: made twice, from two
+# The Release package as `make package` builds it: made twice, from two
 # copies of the sources in folders of different names and with different
 # file times, with the same SOURCE_DATE_EPOCH, the two packages are
-# byte-identical; and lintian finds no error, no warning and no hardening
-# flag missing.
+# byte-identical, depends on no C++ runtime, and lintian finds no error,
+# no warning and no hardening flag missing.
 #   check_release_package.sh SOURCE CXX
 set -eu
 source=$1 compiler=$2
+for program in lintian dpkg-deb dpkg-shlibdeps; do
+  command -v $program >/dev/null || { echo "needs $program (not found)"; exit 77; }
+done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export SOURCE_DATE_EPOCH=1766534400
@@ -21,7 +24,7 @@ copy() {
 # output is shown only when the build fails.
 package() {
   { cmake -S "$scratch/$1" -B "$scratch/$1/build-release" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CXX_COMPILER="$compiler" &&
+      -DSTATIC_RUNTIME=ON -DBUILD_TESTING=OFF -DCMAKE_CXX_COMPILER="$compiler" &&
     cmake --build "$scratch/$1/build-release" -j 2 --target package; } >"$scratch/$1.log" 2>&1 ||
     { cat "$scratch/$1.log"; return 1; }
 }
@@ -42,6 +45,11 @@ if ! cmp "$first" "$second"; then
   for deb in "$first" "$second"; do dpkg-deb -c "$deb"; sha256sum "$deb"; done
   status=1
 fi
+# Published as one self-contained file per program: the C++ runtime in it.
+depends=$(dpkg-deb -f "$first" Depends)
+case $depends in
+  *libstdc++*|*libgcc*) echo "Depends names a C++ runtime: $depends"; status=1 ;;
+esac
 # Every tag, information included: the hardening ones are information.
 report=$(lintian --display-info "$first" 2>/dev/null) || true
 complaints=$(printf '%s\n' "$report" | grep -E '^[EW]: |hardening' || true)
