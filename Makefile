@@ -54,9 +54,10 @@ test: test-packages
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 
-# Speed goals, in an optimised build of their own.
+# Speed goals, in an optimised build of their own, the runtime linked in
+# as published.
 bench:
-	$(call configure,build-bench) -DCMAKE_BUILD_TYPE=Release \
+	$(call configure,build-bench) -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=ON \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
