@@ -129,8 +129,9 @@ function(write_debian_changelog news output)
 endfunction()
 
 # The README as installed: a link to a file beside it stays, any other
-# relative link becomes its text (the page it names comes with the
-# sources), and a picture that is not installed is left out.
+# relative link becomes its text (a file name as code: the page it names
+# comes with the sources), and a picture that is not installed is left
+# out.
 function(write_installed_readme readme output)
   file(READ ${readme} text)
   set(beside examples/function.dat)
@@ -143,6 +144,9 @@ function(write_installed_readme readme output)
     set(target "${CMAKE_MATCH_2}")
     if(target MATCHES "^[a-z]+:" OR target STREQUAL "" OR target IN_LIST beside)
       continue()
+    endif()
+    if(label STREQUAL target)
+      set(label "`${label}`")
     endif()
     string(REPLACE "${link}" "${label}" text "${text}")
   endforeach()
