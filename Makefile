@@ -18,9 +18,12 @@ new_generator = $(or $(GENERATOR),$(if $(shell command -v ninja),Ninja))
 # in a folder made with one.
 generator_flag = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(new_generator),-G "$(new_generator)"))
 werror_flag = $(if $(WERROR),-DWERROR=$(WERROR))
-configure = cmake -S . -B $(1) $(call generator_flag,$(1)) $(werror_flag) $(CMAKE_ARGS)
+# A new folder gets the programs alone (BUILD_TESTING is on by default, as
+# CTest has it); `make test` turns the tests on.
+new_folder_flags = $(if $(wildcard $(1)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
+configure = cmake -S . -B $(1) $(call generator_flag,$(1)) $(call new_folder_flags,$(1)) $(werror_flag) $(CMAKE_ARGS)
 
-.PHONY: all build demo cardlet test test-packages bench package package-windows dos test-dos package-dos install clean
+.PHONY: all build demo cardlet test test-packages bench package package-windows dist dos test-dos package-dos install clean
 
 all: build
 
@@ -51,25 +54,28 @@ test: test-packages
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 
-# Speed goals, in an optimised build of their own.
+# Speed goals, in an optimised build of their own, the runtime linked in
+# as published.
 bench:
-	$(call configure,build-bench) -DCMAKE_BUILD_TYPE=Release \
+	$(call configure,build-bench) -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=ON \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/cardlet_bytes.sh build-bench/cardlet/cardlet
 	bench/startup.sh build-bench
 
-# The Debian package, from the Release build: build-release/*.deb
+# The Debian package, from the Release build, the C++ runtime linked in:
+# build-release/*.deb
 package:
-	$(call configure,build-release) -DCMAKE_BUILD_TYPE=Release
+	$(call configure,build-release) -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=ON
 	cmake --build build-release -j $(JOBS) --target package
 
 # The Windows zip, cross-built with mingw-w64 (Debian's
 # g++-mingw-w64-x86-64-posix, and zip): build-windows-release/*.zip
 package-windows:
 	cmake -S . -B build-windows-release $(call generator_flag,build-windows-release) \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DSTATIC_RUNTIME=ON
 	cmake --build build-windows-release -j $(JOBS) --target package-windows
 
 # The DOS programs (.COM), built with clang for 16-bit code and the
@@ -91,6 +97,12 @@ test-dos: dos
 	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DDOS_BUILD_DIR=$(CURDIR)/build-dos
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
 	ctest --test-dir $(BUILD) -L dos -j $(TEST_JOBS) --output-on-failure
+
+# The source release, from the commit checked out:
+# $(BUILD)/gridlet-cardlet-VERSION.tar.gz and .sha256
+dist:
+	$(call configure,$(BUILD))
+	cmake --build $(BUILD) --target dist
 
 install: build
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))

@@ -1,16 +1,22 @@
 # SPDX-License-Identifier: MIT
-# The documentation folder, as Debian lays it out and as `cmake --install`
-# puts it in place: the copyright in Debian's machine-readable format,
-# the changelog made from NEWS.md, the README and the example data file.
-# The changelog (and the manual pages, see man/) are installed compressed
-# with gzip -9n: no file name, no time stamp, so builds stay identical.
+# The documentation folder. Every install has the README (made for the
+# installed folder: no link to a file that is not there), the example data
+# file and, compressed, the manual pages. A plain `cmake --install` adds
+# LICENSE and NEWS.md; the Debian package has, in their place, the
+# copyright in Debian's machine-readable format and the changelog made
+# from NEWS.md (the `debian` component, which only CPack installs).
+# Everything but the manual pages is made in the build tree before
+# installing, and installing writes nothing there: the pages name the
+# documentation folder of the prefix installed to, so each is made then,
+# in a scratch folder of its own. Compressed with gzip -9n: no file name,
+# no time stamp, so builds stay identical.
 find_program(GZIP_PROGRAM gzip)
 if(NOT GZIP_PROGRAM)
   message(STATUS "gzip not found: the changelog and the manual pages are installed uncompressed")
 endif()
 set(documents_dir ${PROJECT_BINARY_DIR}/documents)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md)
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/README.md)
 
 # Rewritten only when the text changed, so that nothing is rebuilt for a
 # mere configure.
@@ -122,8 +128,46 @@ function(write_debian_changelog news output)
   write_if_changed(${output} "${text}")
 endfunction()
 
+# The README as installed: a link to a file beside it stays, any other
+# relative link becomes its text (a file name as code: the page it names
+# comes with the sources), and a picture that is not installed is left
+# out.
+function(write_installed_readme readme output)
+  file(READ ${readme} text)
+  set(beside examples/function.dat)
+  string(REGEX REPLACE "(^|\n)!\\[[^]]*\\]\\([^)]*\\)\n\n?" "\\1" text "${text}")
+  string(REGEX MATCHALL "\\[[^]]*\\]\\([^)]*\\)" links "${text}")
+  list(REMOVE_DUPLICATES links)
+  foreach(link IN LISTS links)
+    string(REGEX MATCH "^\\[([^]]*)\\]\\(([^)#]*)[^)]*\\)$" matched "${link}")
+    set(label "${CMAKE_MATCH_1}")
+    set(target "${CMAKE_MATCH_2}")
+    if(target MATCHES "^[a-z]+:" OR target STREQUAL "" OR target IN_LIST beside)
+      continue()
+    endif()
+    if(label STREQUAL target)
+      set(label "`${label}`")
+    endif()
+    string(REPLACE "${link}" "${label}" text "${text}")
+  endforeach()
+  write_if_changed(${output} "${text}")
+endfunction()
+
 write_debian_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${documents_dir}/copyright)
 write_debian_changelog(${PROJECT_SOURCE_DIR}/NEWS.md ${documents_dir}/changelog)
+write_installed_readme(${PROJECT_SOURCE_DIR}/README.md ${documents_dir}/README.md)
+
+# The changelog compressed when the programs are built.
+set(changelog ${documents_dir}/changelog)
+if(GZIP_PROGRAM)
+  set(changelog ${documents_dir}/changelog.gz)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND ${CMAKE_COMMAND} -Dcompressed_source=${documents_dir}/changelog -Dcompressed_output=${changelog}
+            -Dcompressed_gzip=${GZIP_PROGRAM} -P ${PROJECT_SOURCE_DIR}/cmake/compress.cmake
+    DEPENDS ${documents_dir}/changelog ${PROJECT_SOURCE_DIR}/cmake/compress.cmake
+    VERBATIM)
+endif()
+add_custom_target(documents ALL DEPENDS ${changelog})
 
 # At install time, so that the pages name the documentation folder of the
 # prefix they are installed to.
@@ -131,14 +175,15 @@ function(install_compressed source destination)
   install(CODE "
     set(compressed_source \"${source}\")
     set(compressed_destination \"${destination}\")
-    set(compressed_work \"${documents_dir}/installed\")
     set(compressed_docdir \"${CMAKE_INSTALL_DOCDIR}\")
     set(compressed_gzip \"${GZIP_PROGRAM}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/install_compressed.cmake\")")
 endfunction()
 
-install(FILES ${documents_dir}/copyright ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${documents_dir}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/function.dat
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install_compressed(${documents_dir}/changelog ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT notices)
+install(FILES ${documents_dir}/copyright ${changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)

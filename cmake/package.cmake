@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
-# A Debian package of whatever `cmake --install` puts in place: both
-# programs, both manual pages and the documentation folder. Made from the
-# Release build:
+# A Debian package of both programs, both manual pages and the
+# documentation folder, with Debian's copyright and changelog. Made from
+# the Release build, the C++ runtime linked in:
 #   cmake --build build-release --target package   (or: make package)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gridlet-cardlet)
@@ -53,5 +53,14 @@ set(CPACK_STRIP_FILES ON)
 # install step writes into the documents names /usr.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
+# What every install has, and Debian's own documents in place of LICENSE
+# and NEWS.md (see documents.cmake).
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
+# The source release is `git archive`'s (dist.cmake): CPack's would pack
+# the working folder as it stands, build folders and all. Without its
+# configuration file CMake makes no package_source target.
+file(REMOVE ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)

@@ -7,7 +7,10 @@ include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
-option(STATIC_RUNTIME "Link the C++ runtime into the programs (OFF: use the shared libstdc++)" ON)
+# Shared, as distributions build; the published packages (the release
+# preset, `make package`, the Windows zip, the static releases) turn it on
+# so that each program is one self-contained file.
+option(STATIC_RUNTIME "Link the C++ runtime into the programs (OFF: use the shared libstdc++)" OFF)
 option(HARDENING "Build with the hardening flags of Debian's dpkg-buildflags where the compiler has them" ON)
 
 # The sanitizers bring checks of their own, which the fortified functions
@@ -17,43 +20,104 @@ if(HARDENING AND NOT SANITIZE AND NOT BUILD_FUZZ)
   set(_gridlet_hardened ON)
 endif()
 
-# What Windows adds: the libraries the flags below need there, and more.
+# The flags the build is given: the environment's CXXFLAGS and LDFLAGS (as
+# CMake took them into its cache), CPPFLAGS, which CMake itself leaves
+# alone, and the build type's own. A hardening flag is added only where
+# none of these already says how to do that hardening, so that a
+# distribution's choice (_FORTIFY_SOURCE=3, also as -Wp,-D...,
+# -fno-stack-protector, -no-pie) stands, and nothing appears twice on a
+# command line.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _gridlet_config)
+set(_gridlet_cxx_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_gridlet_config}} ")
+set(_gridlet_given_compile_flags "${_gridlet_cxx_flags} $ENV{CPPFLAGS} ")
+set(_gridlet_given_link_flags
+    " ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${_gridlet_config}} ")
+function(_gridlet_given flags pattern out)
+  if("${${flags}}" MATCHES "${pattern}")
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+_gridlet_given(_gridlet_given_compile_flags "[ ]-f(no-)?stack-protector" _gridlet_given_stack_protector)
+_gridlet_given(_gridlet_given_compile_flags "_FORTIFY_SOURCE" _gridlet_given_fortify)
+_gridlet_given(_gridlet_given_compile_flags "[ ]-f(no-)?(PIE|pie|PIC|pic)[ ]" _gridlet_given_pie)
+_gridlet_given(_gridlet_given_link_flags "[ ]-(no-)?pie[ ]" _gridlet_given_pie_link)
+_gridlet_given(_gridlet_given_link_flags "-z[, ]+(no)?relro" _gridlet_given_relro)
+_gridlet_given(_gridlet_given_link_flags "-z[, ]+(now|lazy)" _gridlet_given_bind_now)
+_gridlet_given(_gridlet_given_compile_flags "[ ]-f(file|debug)-prefix-map=" _gridlet_given_prefix_map)
+
+# What Windows adds: the libraries the flags below need there, and more;
+# like the flags here, only what the given flags do not already say.
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
 endif()
 
 set(_gridlet_compile_options)
 set(_gridlet_link_options)
+set(_gridlet_pie OFF)
 if(_gridlet_hardened)
-  check_cxx_compiler_flag(-fstack-protector-strong GRIDLET_HAS_STACK_PROTECTOR)
-  if(GRIDLET_HAS_STACK_PROTECTOR)
-    list(APPEND _gridlet_compile_options -fstack-protector-strong)
+  if(NOT _gridlet_given_stack_protector)
+    check_cxx_compiler_flag(-fstack-protector-strong GRIDLET_HAS_STACK_PROTECTOR)
+    if(GRIDLET_HAS_STACK_PROTECTOR)
+      list(APPEND _gridlet_compile_options -fstack-protector-strong)
+    endif()
   endif()
   # Fortified functions need the optimiser, and a C library that has the
-  # checked copies (the copy below calls one); a compiler that defines the
-  # macro itself is overruled rather than warned about.
-  set(CMAKE_REQUIRED_FLAGS "-O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2")
-  check_cxx_source_compiles("#include <cstring>\nint main(int, char** argv) { char b[8]; std::strcpy(b, argv[0]); return b[0]; }"
-                           GRIDLET_HAS_FORTIFY)
-  unset(CMAKE_REQUIRED_FLAGS)
-  if(GRIDLET_HAS_FORTIFY)
-    list(APPEND _gridlet_compile_options
-         $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE>
-         $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-D_FORTIFY_SOURCE=2>)
+  # checked copies (the copy below calls one). A level in CPPFLAGS is the
+  # environment's: CMake passes CPPFLAGS on to no compiler, so that level
+  # is added here, unless CXXFLAGS already has it (as debhelper adds it).
+  # A compiler that fortifies by itself has its distribution's level,
+  # which stands too.
+  set(_gridlet_fortify_options)
+  string(REGEX MATCHALL "[^ ]*_FORTIFY_SOURCE[^ ]*" _gridlet_cppflags_fortify "$ENV{CPPFLAGS}")
+  if(_gridlet_cppflags_fortify AND NOT _gridlet_cxx_flags MATCHES "_FORTIFY_SOURCE")
+    set(_gridlet_fortify_options ${_gridlet_cppflags_fortify})
+  elseif(NOT _gridlet_given_fortify)
+    set(CMAKE_REQUIRED_FLAGS -O2)
+    check_cxx_source_compiles("#ifdef _FORTIFY_SOURCE\n#error fortified by the compiler\n#endif\nint main() {}"
+                              GRIDLET_COMPILER_LEAVES_FORTIFY)
+    set(CMAKE_REQUIRED_FLAGS "-O2 -D_FORTIFY_SOURCE=2")
+    check_cxx_source_compiles("#include <cstring>\nint main(int, char** argv) { char b[8]; std::strcpy(b, argv[0]); return b[0]; }"
+                              GRIDLET_HAS_FORTIFY)
+    unset(CMAKE_REQUIRED_FLAGS)
+    if(GRIDLET_COMPILER_LEAVES_FORTIFY AND GRIDLET_HAS_FORTIFY)
+      set(_gridlet_fortify_options -D_FORTIFY_SOURCE=2)
+    endif()
   endif()
-  check_linker_flag(CXX "LINKER:-z,relro,-z,now" GRIDLET_HAS_BIND_NOW)
-  if(GRIDLET_HAS_BIND_NOW)
-    list(APPEND _gridlet_link_options "LINKER:-z,relro,-z,now")
+  foreach(option IN LISTS _gridlet_fortify_options)
+    list(APPEND _gridlet_compile_options $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${option}>)
+  endforeach()
+  set(_gridlet_z_options)
+  if(NOT _gridlet_given_relro)
+    list(APPEND _gridlet_z_options -z,relro)
   endif()
-  check_pie_supported(LANGUAGES CXX)
+  if(NOT _gridlet_given_bind_now)
+    list(APPEND _gridlet_z_options -z,now)
+  endif()
+  if(_gridlet_z_options)
+    string(REPLACE ";" "," _gridlet_z_options "LINKER:${_gridlet_z_options}")
+    string(MAKE_C_IDENTIFIER "GRIDLET_HAS_${_gridlet_z_options}" _gridlet_z_check)
+    check_linker_flag(CXX "${_gridlet_z_options}" ${_gridlet_z_check})
+    if(${_gridlet_z_check})
+      list(APPEND _gridlet_link_options "${_gridlet_z_options}")
+    endif()
+  endif()
+  if(NOT _gridlet_given_pie AND NOT _gridlet_given_pie_link)
+    check_pie_supported(LANGUAGES CXX)
+    set(_gridlet_pie ON)
+  endif()
 endif()
 
 # The packaged build names no folder it was built in, so two builds of the
-# same sources give the same bytes wherever they sit.
-check_cxx_compiler_flag(-ffile-prefix-map=a=b GRIDLET_HAS_FILE_PREFIX_MAP)
-if(GRIDLET_HAS_FILE_PREFIX_MAP)
-  list(APPEND _gridlet_compile_options
-       $<$<CONFIG:Release,MinSizeRel>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>)
+# same sources give the same bytes wherever they sit (unless the
+# environment maps the folders its own way).
+if(NOT _gridlet_given_prefix_map)
+  check_cxx_compiler_flag(-ffile-prefix-map=a=b GRIDLET_HAS_FILE_PREFIX_MAP)
+  if(GRIDLET_HAS_FILE_PREFIX_MAP)
+    list(APPEND _gridlet_compile_options
+         $<$<CONFIG:Release,MinSizeRel>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>)
+  endif()
 endif()
 
 # A library or program of the project's own: stricter warnings than the
@@ -64,14 +128,14 @@ function(gridlet_own_code target)
   target_compile_options(${target} PRIVATE -Wconversion -Wshadow
                          $<$<CXX_COMPILER_ID:Clang>:-Wno-error=sign-conversion>
                          ${_gridlet_compile_options})
-  if(_gridlet_hardened)
+  if(_gridlet_pie)
     set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
   endif()
 endfunction()
 
 # One of the programs (gridlet_program(target [EXE])): the project's own
-# code, linked hardened, the C++
-# runtime linked in unless STATIC_RUNTIME is off (a static runtime spares
+# code, linked hardened, the C++ runtime linked in when STATIC_RUNTIME is
+# on (a static runtime spares
 # the shared-library load and relocation at start), stripped in a Release
 # build, and installed.
 function(gridlet_program target)

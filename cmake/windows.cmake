@@ -13,7 +13,7 @@
 if(STATIC_RUNTIME AND NOT SANITIZE)
   add_link_options(-static)
 endif()
-if(_gridlet_hardened)
+if(_gridlet_hardened AND NOT _gridlet_given_stack_protector)
   check_cxx_compiler_flag(-fstack-protector-strong GRIDLET_HAS_STACK_PROTECTOR)
   if(GRIDLET_HAS_STACK_PROTECTOR)
     add_link_options(-fstack-protector-strong)

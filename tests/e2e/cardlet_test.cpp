@@ -322,6 +322,8 @@ void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
 class CardletUnderJobControl : public ::testing::TestWithParam<Shell> {
  protected:
   void SetUp() override {
+    const std::string& shell = GetParam().command.front();
+    if (!on_path(shell)) GTEST_SKIP() << "needs " << shell;
     Launch launch;
     launch.program = GetParam().command;
     launch.directory = dir_.path();

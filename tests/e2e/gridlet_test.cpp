@@ -245,12 +245,6 @@ void make_fifo(const fs::path& path) {
   if (::mkfifo(path.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
 }
 
-bool on_path(const std::string& program) {
-  return run({"sh", "-c", "command -v " + shell_quote(program)},
-             {"PATH=" + environment_value("PATH", "/usr/bin:/bin")})
-             .status == 0;
-}
-
 
 const std::string kOldResult = std::string(4000, 'x') + "\r\nan older and longer result\r\n";
 

@@ -189,11 +189,19 @@ class InAShell : public ::testing::Test {
     return terminal_->await([](const TermScreen& screen) { return shows(screen, "mark42"); });
   }
 
+  // A shell the machine lacks skips the test, naming it.
+  static void skip_without(const Shell& shell) {
+    if (!on_path(shell.command.front())) GTEST_SKIP() << "needs " << shell.command.front();
+  }
+
   TempDir dir_;
   std::unique_ptr<Terminal> terminal_;
 };
 
-class CardletAsAJob : public InAShell, public ::testing::WithParamInterface<JobRun> {};
+class CardletAsAJob : public InAShell, public ::testing::WithParamInterface<JobRun> {
+ protected:
+  void SetUp() override { skip_without(GetParam().shell); }
+};
 
 // Whatever becomes of the stopped job, it draws nothing more and leaves
 // the shell's screen and modes alone: no colour appears, the shell's lines
@@ -232,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(Shells, CardletAsAJob, ::testing::ValuesIn(all_job_runs
                            return std::string(info.param.shell.name) + info.param.job.name;
                          });
 
-class ProgramInAShell : public InAShell, public ::testing::WithParamInterface<Shell> {};
+class ProgramInAShell : public InAShell, public ::testing::WithParamInterface<Shell> {
+ protected:
+  void SetUp() override { skip_without(GetParam()); }
+};
 
 void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.name; }
 

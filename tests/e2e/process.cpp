@@ -122,6 +122,12 @@ std::string environment_value(const char* name, const std::string& fallback) {
   return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
+bool on_path(const std::string& program) {
+  return run({"sh", "-c", "command -v " + shell_quote(program)},
+             {"PATH=" + environment_value("PATH", "/usr/bin:/bin")})
+             .status == 0;
+}
+
 std::string shell_quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {

@@ -21,6 +21,10 @@ Finished run(const std::vector<std::string>& argv, const std::vector<std::string
 // The value of a variable of this process's environment, or `fallback`.
 std::string environment_value(const char* name, const std::string& fallback);
 
+// Whether `program` is found on this process's PATH: a test that needs a
+// program the machine lacks is skipped, naming it.
+bool on_path(const std::string& program);
+
 // `text` as one word for sh, in single quotes.
 std::string shell_quote(const std::string& text);
 

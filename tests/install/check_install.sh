@@ -3,7 +3,7 @@
 # Installs the build, stripped, into a scratch prefix: both programs in
 # bin/, stripped and runnable; both manual pages in share/man/man1,
 # compressed, their example path moved to that prefix; the documentation
-# folder.
+# folder with LICENSE, NEWS.md and a README whose links all hold there.
 set -eu
 build=$1
 prefix=$(mktemp -d)
@@ -29,8 +29,13 @@ done
 # The example Gridlet's page copies from is where it says.
 example=$(zcat "$prefix/share/man/man1/gridlet.1.gz" | sed -n 's/\\-/-/g; s/^\$ cp \([^ ]*\) \.$/\1/p')
 [ "$example" = "$docs/examples/function.dat" ] || fail "the manual copies the example from '$example'"
-for file in copyright changelog.gz README.md examples/function.dat; do
+# The documents of a plain install: the upstream ones, not Debian's.
+for file in LICENSE NEWS.md README.md examples/function.dat; do
   [ -f "$docs/$file" ] || fail "missing $docs/$file"
 done
+for file in copyright changelog changelog.gz; do
+  [ ! -e "$docs/$file" ] || fail "$docs/$file is the Debian package's alone"
+done
+"$(dirname "$0")/readme_links.sh" "$docs" || status=1
 echo "installed:" $(cd "$prefix" && find . -type f | sort)
 exit $status

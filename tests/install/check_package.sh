@@ -8,6 +8,9 @@
 #   check_package.sh BUILD VERSION static|shared
 set -eu
 build=$1 version=$2 runtime=$3
+for program in cpack dpkg-deb dpkg-shlibdeps; do
+  command -v $program >/dev/null || { echo "needs $program (not found)"; exit 77; }
+done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
@@ -36,6 +39,7 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
   fail "copyright is not in the machine-readable format"
 zcat "$docs/changelog.gz" | head -n 1 | grep -q "^gridlet-cardlet ($version) " ||
   fail "changelog does not open with $version"
+"$(dirname "$0")/readme_links.sh" "$docs" || status=1
 zcat "$out/root/usr/share/man/man1/gridlet.1.gz" | grep -q '/usr/share/doc/gridlet\\-cardlet/examples/function.dat' ||
   fail "the manual does not name the installed example"
 

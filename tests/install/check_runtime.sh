@@ -1,23 +1,28 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds the two programs in a fresh folder with -DSTATIC_RUNTIME=OFF:
-# each then needs the shared libstdc++, and runs.
+# Builds the two programs in a fresh folder with -DSTATIC_RUNTIME=ON, as
+# the published packages are: neither then needs the shared libstdc++, and
+# each runs. (The default, the runtime shared, is what every other test
+# builds.)
 #   check_runtime.sh SOURCE CXX
 set -eu
 source=$1 compiler=$2
+command -v objdump >/dev/null || { echo "needs objdump (binutils; not found)"; exit 77; }
 build=$(mktemp -d)
 trap 'rm -rf "$build"' EXIT
 # Unoptimised, and two jobs: the point is the link, and the rest of the
 # suite runs meanwhile.
-cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DSTATIC_RUNTIME=OFF \
+cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DSTATIC_RUNTIME=ON -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
 cmake --build "$build" --target gridlet cardlet -j 2 >/dev/null
 status=0
 for program in gridlet/gridlet cardlet/cardlet; do
   binary=$build/$program
   needed=$(objdump -p "$binary" | awk '$1 == "NEEDED" { print $2 }')
-  printf '%s\n' "$needed" | grep -q '^libstdc++' ||
-    { echo "$program does not need the shared libstdc++:" $needed; status=1; }
+  if printf '%s\n' "$needed" | grep -q '^libstdc++\|^libgcc_s'; then
+    echo "$program needs a shared runtime:" $needed
+    status=1
+  fi
   "$binary" --version | head -n 1
 done
 exit $status
