@@ -86,7 +86,7 @@ help_is() {
   program=$2
   shift 2
   expected=$scratch/expected.out
-  "$@" | sed -e 's/$/\r/' -e "s/^The manual page: man .*/More in README.TXT, beside $program./" >"$expected"
+  "$@" | sed -e "s/^The manual page: man .*/More in README.TXT, beside $program./" -e 's/$/\r/' >"$expected"
   cmp "$expected" "$scratch/$file" || fail "$file differs from: $* (with $program's last line)"
 }
 
