@@ -9,8 +9,15 @@ include(CheckPIESupported)
 
 # Shared, as distributions build; the published packages (the release
 # preset, `make package`, the Windows zip, the static releases) turn it on
-# so that each program is one self-contained file.
-option(STATIC_RUNTIME "Link the C++ runtime into the programs (OFF: use the shared libstdc++)" OFF)
+# so that each program is one self-contained file. On Windows it is on
+# from the start: no system there has the compiler's runtime DLLs.
+if(WIN32)
+  set(_gridlet_static_runtime_default ON)
+else()
+  set(_gridlet_static_runtime_default OFF)
+endif()
+option(STATIC_RUNTIME "Link the C++ runtime into the programs (OFF: use the shared libstdc++)"
+       ${_gridlet_static_runtime_default})
 option(HARDENING "Build with the hardening flags of Debian's dpkg-buildflags where the compiler has them" ON)
 
 # The sanitizers bring checks of their own, which the fortified functions
