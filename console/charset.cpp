@@ -4,6 +4,10 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+// newlocale and nl_langinfo_l where <locale.h> lacks them (macOS).
+#if __has_include(<xlocale.h>)
+#include <xlocale.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
