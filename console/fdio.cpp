@@ -6,8 +6,10 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 
 namespace fdio {
 
@@ -69,6 +71,12 @@ ssize_t write_holding_signals(int fd, const char* bytes, std::size_t count) {
   return put;
 }
 
+int millis_rounded_up(const timespec& span) {
+  const long long millis = (static_cast<long long>(span.tv_sec) * kNanosPerSecond + span.tv_nsec +
+                            kNanosPerMilli - 1) / kNanosPerMilli;
+  return static_cast<int>(std::min<long long>(millis, std::numeric_limits<int>::max()));
+}
+
 // Waits until `fd` takes more or the deadline passes (false then).
 bool wait_ready(int fd, long long deadline, const sigset_t* mask) {
   timespec limit{};
@@ -88,13 +96,12 @@ bool wait_ready(int fd, long long deadline, const sigset_t* mask) {
     return ::pselect(fd + 1, nullptr, &writable, nullptr, timeout, mask) != 0;
   }
   // A descriptor beyond what a select set holds: poll, with the mask set
-  // around it (a signal just before the poll does not cut the wait short).
+  // around it (a signal just before the poll does not cut the wait short,
+  // which the patience still bounds).
   sigset_t before;
   if (mask != nullptr) ::sigprocmask(SIG_SETMASK, mask, &before);
   pollfd ready{fd, POLLOUT, 0};
-  const int left_ms = timeout == nullptr ? -1
-                      : static_cast<int>(timeout->tv_sec * 1000 + timeout->tv_nsec / kNanosPerMilli + 1);
-  const int found = ::poll(&ready, 1, left_ms);
+  const int found = ::poll(&ready, 1, timeout == nullptr ? -1 : millis_rounded_up(*timeout));
   const int saved = errno;
   if (mask != nullptr) ::sigprocmask(SIG_SETMASK, &before, nullptr);
   errno = saved;
