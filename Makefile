@@ -21,6 +21,7 @@ werror_flag = $(if $(WERROR),-DWERROR=$(WERROR))
 configure = cmake -S . -B $(1) $(call generator_flag,$(1)) $(werror_flag) $(CMAKE_ARGS)
 
 .PHONY: all build demo cardlet test test-packages bench package package-windows install clean
+.PHONY: package-linux-static
 
 all: build
 
@@ -72,8 +73,19 @@ package-windows:
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-windows-release -j $(JOBS) --target package-windows
 
+# The static Linux tarballs for x86_64 and aarch64, cross-built against
+# musl with zig (installed on demand by tools/zig_install.sh):
+# build-linux-<cpu>-static/*.tar.gz
+static_linux = cmake -S . -B build-linux-$(1)-static $(call generator_flag,build-linux-$(1)-static) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-linux-musl.cmake -DCMAKE_BUILD_TYPE=Release && \
+	  cmake --build build-linux-$(1)-static -j $(JOBS) --target package-linux-static
+package-linux-static:
+	GRIDLET_ZIG=$$(tools/zig_install.sh) && export GRIDLET_ZIG && \
+	  $(call static_linux,x86_64) && $(call static_linux,aarch64)
+
 install: build
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build build-release build-bench build-sanitize build-fuzz build-windows-release
+	rm -rf build-linux-x86_64-static build-linux-aarch64-static
