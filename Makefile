@@ -23,7 +23,7 @@ werror_flag = $(if $(WERROR),-DWERROR=$(WERROR))
 new_folder_flags = $(if $(wildcard $(1)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 configure = cmake -S . -B $(1) $(call generator_flag,$(1)) $(call new_folder_flags,$(1)) $(werror_flag) $(CMAKE_ARGS)
 
-.PHONY: all build demo cardlet test test-packages bench package package-windows dist dos test-dos package-dos install clean
+.PHONY: all build demo cardlet test test-packages bench package package-windows package-linux-static dist dos test-dos package-dos install clean
 
 all: build
 
@@ -104,8 +104,19 @@ dist:
 	$(call configure,$(BUILD))
 	cmake --build $(BUILD) --target dist
 
+# The static Linux tarballs for x86_64 and aarch64, cross-built against
+# musl with zig (installed on demand by tools/zig_install.sh):
+# build-linux-<cpu>-static/*.tar.gz
+static_linux = cmake -S . -B build-linux-$(1)-static $(call generator_flag,build-linux-$(1)-static) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-linux-musl.cmake -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=ON && \
+	  cmake --build build-linux-$(1)-static -j $(JOBS) --target package-linux-static
+package-linux-static:
+	GRIDLET_ZIG=$$(tools/zig_install.sh) && export GRIDLET_ZIG && \
+	  $(call static_linux,x86_64) && $(call static_linux,aarch64)
+
 install: build
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build build-release build-bench build-sanitize build-fuzz build-windows-release build-dos
+	rm -rf build-linux-x86_64-static build-linux-aarch64-static

@@ -6,23 +6,36 @@
 # sent, restore; for Gridlet also read function.dat and write function.txt.
 # A C hello world is shown beside them for scale. Interleaved rounds, the
 # median of the per-round ratios, in an 80x25 pseudo-terminal (util-linux
-# script) and with no terminal at all (setsid). Goal: at most 1.3x.
+# script) and with no terminal at all (setsid). Goal: at most 1.3x
+# (STARTUP_GOAL sets another).
+# A static program (the musl builds) takes no preloaded shim: its pauses
+# are skipped by GRIDLET_NO_PAUSE instead, and its frames, no longer told
+# apart, go out of the reference in one write. STARTUP_NO_PAUSE=1 measures
+# any build so, for a like-for-like comparison.
 #
 #   bench/startup.sh [build-dir] [rounds]
 set -eu
 
 build=${1:-build}
 rounds=${2:-500}
-goal=1.3
+goal=${STARTUP_GOAL:-1.3}
 here=$(cd "$(dirname "$0")" && pwd)
 cardlet=$(cd "$build" && pwd)/cardlet/cardlet
 gridlet=$(cd "$build" && pwd)/gridlet/gridlet
 cc=${CC:-cc}
+# The C references and hello world; REFERENCE_CC may build them otherwise
+# (static, for the static builds).
+reference_cc=${REFERENCE_CC:-$cc}
 for program in "$cardlet" "$gridlet"; do
   if [ ! -x "$program" ]; then
     echo "no program at $program; build first or pass the build folder" >&2
     exit 2
   fi
+done
+
+no_pause=${STARTUP_NO_PAUSE:-}
+for program in "$cardlet" "$gridlet"; do
+  readelf -l "$program" | grep -q 'program interpreter' || no_pause=1
 done
 
 work=$(mktemp -d)
@@ -40,7 +53,7 @@ mark=$(printf '\036\036\036')
 capture() {
   log="$work/$1.log"
   (cd "$work" && env -u COLORTERM -u NO_COLOR TERM=xterm-256color SHELL=/bin/sh \
-    LD_PRELOAD="$shim" SKIP_PAUSES_MARK="$mark" \
+    LD_PRELOAD="$shim" SKIP_PAUSES_MARK="$mark" GRIDLET_NO_PAUSE="$no_pause" \
     script -q -E never -O "$log" -c "stty rows 25 cols 80; exec '$2'" \
     </dev/null >/dev/null)
   total=$(wc -c <"$log")
@@ -105,7 +118,7 @@ C
 }
 C
   } >"$work/$name.c"
-  $cc -O2 -o "$work/${name}_c" "$work/$name.c"
+  $reference_cc -O2 -o "$work/${name}_c" "$work/$name.c"
 }
 
 capture cardlet "$cardlet"
@@ -113,20 +126,20 @@ capture gridlet "$gridlet"
 reference cardlet no
 reference gridlet yes
 printf '#include <stdio.h>\nint main(void) { puts("hello, world"); return 0; }\n' >"$work/hello.c"
-$cc -O2 -o "$work/hello_c" "$work/hello.c"
+$reference_cc -O2 -o "$work/hello_c" "$work/hello.c"
 
 set -- "$work/runner" "$work/report" "$rounds" \
   "cardlet=$cardlet:cardlet_c" "gridlet=$gridlet:gridlet_c" \
   "cardlet_c=$work/cardlet_c:hello_c" "gridlet_c=$work/gridlet_c:hello_c" \
   "hello_c=$work/hello_c"
-echo "$rounds interleaved rounds, pauses skipped; median time, median ratio to the reference"
+echo "$rounds interleaved rounds, pauses skipped ($([ -n "$no_pause" ] && echo GRIDLET_NO_PAUSE || echo preloaded shim)); median time, median ratio to the reference"
 echo "in an 80x25 pseudo-terminal (TERM=xterm-256color):"
 (cd "$work" && env -u COLORTERM -u NO_COLOR TERM=xterm-256color SHELL=/bin/sh LD_PRELOAD="$shim" \
-  script -q -E never -O /dev/null -c "stty rows 25 cols 80; exec $*" </dev/null >/dev/null)
+  GRIDLET_NO_PAUSE="$no_pause" script -q -E never -O /dev/null -c "stty rows 25 cols 80; exec $*" </dev/null >/dev/null)
 cat "$work/report"
 pty=$(cat "$work/report")
 echo "with no terminal:"
-(cd "$work" && LD_PRELOAD="$shim" setsid -w "$@" </dev/null >/dev/null 2>&1)
+(cd "$work" && LD_PRELOAD="$shim" GRIDLET_NO_PAUSE="$no_pause" setsid -w "$@" </dev/null >/dev/null 2>&1)
 cat "$work/report"
 none=$(cat "$work/report")
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -48,6 +49,22 @@ constexpr std::array kStopSignals = {SIGTSTP, SIGTTIN, SIGTTOU};
 // The signals after which the screen is presented again.
 constexpr std::array kRepaintSignals = {SIGCONT, SIGWINCH};
 constexpr long long kNanosPerSecond = 1'000'000'000;
+
+// The real-time signals, first to last, whose numbers are known only when
+// the program runs; an empty range where the system has none (macOS).
+struct SignalRange {
+  int first = 1;
+  int last = 0;
+  std::size_t size() const { return last < first ? 0 : static_cast<std::size_t>(last - first + 1); }
+};
+SignalRange real_time_signals() {
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  return SignalRange{SIGRTMIN, SIGRTMAX};
+#else
+  return SignalRange{};
+#endif
+}
+
 // How often a pause in the background looks whether the terminal is the
 // process's again.
 constexpr long long kBackgroundLook = kNanosPerSecond / 10;
@@ -210,17 +227,20 @@ void TerminalDisplay::handle(int signo, void (*handler)(int), bool keep_ignored)
 }
 
 void TerminalDisplay::install_signal_handlers() {
+  const SignalRange real_time = real_time_signals();
   for (int signo : kFatalSignals) sigaddset(&handled_, signo);
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(&handled_, signo);
+  for (int signo = real_time.first; signo <= real_time.last; ++signo) sigaddset(&handled_, signo);
   for (int signo : kStopSignals) sigaddset(&handled_, signo);
   for (int signo : kRepaintSignals) sigaddset(&handled_, signo);
   previous_.reserve(kFatalSignals.size() + kStopSignals.size() + kRepaintSignals.size() +
-                    static_cast<std::size_t>(SIGRTMAX - SIGRTMIN + 1));
+                    real_time.size());
   // Held back meanwhile: an ignored signal that comes while it is briefly
   // ours is discarded when it is ignored again, never handled.
   SignalGuard guard(handled_);
   for (int signo : kFatalSignals) handle(signo, on_fatal_signal, true);
-  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) handle(signo, on_fatal_signal, true);
+  for (int signo = real_time.first; signo <= real_time.last; ++signo) {
+    handle(signo, on_fatal_signal, true);
+  }
   for (int signo : kStopSignals) handle(signo, on_stop_signal, true);
   handle(SIGCONT, on_continue, false);
   handle(SIGWINCH, on_resize, false);

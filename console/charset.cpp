@@ -4,6 +4,10 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+// newlocale and nl_langinfo_l where <locale.h> lacks them (macOS).
+#if __has_include(<xlocale.h>)
+#include <xlocale.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
@@ -96,7 +100,10 @@ class Converter {
 
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-  // The whole of `text` converted, or nothing when any of it cannot be.
+  // The whole of `text` converted, or nothing when any of it cannot be. A
+  // character the codeset lacks fails the conversion in some C libraries
+  // (glibc); in others (musl) it becomes one of the library's choosing,
+  // counted as irreversible: a count above zero is a failure too.
   std::optional<std::string> convert(std::string_view text) {
     char in[GlyphTable::kMaxBytes];
     char out[GlyphTable::kMaxBytes];
@@ -107,9 +114,7 @@ class Converter {
     char* out_ptr = out;
     std::size_t out_left = sizeof out;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
-      return std::nullopt;
-    }
+    if (iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left) != 0) return std::nullopt;
     // Stateful codesets end in their initial shift state.
     if (iconv(cd_, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
       return std::nullopt;

@@ -3,10 +3,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 
 namespace fdio {
 
@@ -32,6 +35,20 @@ sigset_t write_signals() {
   return set;
 }
 
+// Takes `signo` away if it is pending; sigwait then returns at once, and
+// it never waits for one that is not (sigtimedwait, which could, is not on
+// every system).
+void take_if_pending(int signo) {
+  sigset_t now;
+  sigemptyset(&now);
+  if (::sigpending(&now) != 0 || sigismember(&now, signo) != 1) return;
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signo);
+  int taken = 0;
+  ::sigwait(&just_this, &taken);
+}
+
 // One write with SIGPIPE and SIGXFSZ held back; the one it raised for its
 // own failure is taken away, unless one was already waiting before (sent
 // by someone else, it still acts once the mask is back).
@@ -48,16 +65,16 @@ ssize_t write_holding_signals(int fd, const char* bytes, std::size_t count) {
   const ssize_t put = ::write(fd, bytes, count);
   const int saved = errno;
   const int raised = put >= 0 ? 0 : saved == EPIPE ? SIGPIPE : saved == EFBIG ? SIGXFSZ : 0;
-  if (raised != 0 && sigismember(&pending, raised) != 1) {
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, raised);
-    const timespec no_wait{0, 0};
-    ::sigtimedwait(&just_this, nullptr, &no_wait);
-  }
+  if (raised != 0 && sigismember(&pending, raised) != 1) take_if_pending(raised);
   ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   errno = saved;
   return put;
+}
+
+int millis_rounded_up(const timespec& span) {
+  const long long millis = (static_cast<long long>(span.tv_sec) * kNanosPerSecond + span.tv_nsec +
+                            kNanosPerMilli - 1) / kNanosPerMilli;
+  return static_cast<int>(std::min<long long>(millis, std::numeric_limits<int>::max()));
 }
 
 // Waits until `fd` takes more or the deadline passes (false then).
@@ -71,9 +88,24 @@ bool wait_ready(int fd, long long deadline, const sigset_t* mask) {
                      static_cast<long>(left % kNanosPerSecond)};
     timeout = &limit;
   }
-  pollfd ready{fd, POLLOUT, 0};
   // An interrupting signal counts as ready: the caller looks again.
-  return ::ppoll(&ready, 1, timeout, mask) != 0 || errno == EINTR;
+  if (fd < FD_SETSIZE) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(fd, &writable);
+    return ::pselect(fd + 1, nullptr, &writable, nullptr, timeout, mask) != 0;
+  }
+  // A descriptor beyond what a select set holds: poll, with the mask set
+  // around it (a signal just before the poll does not cut the wait short,
+  // which the patience still bounds).
+  sigset_t before;
+  if (mask != nullptr) ::sigprocmask(SIG_SETMASK, mask, &before);
+  pollfd ready{fd, POLLOUT, 0};
+  const int found = ::poll(&ready, 1, timeout == nullptr ? -1 : millis_rounded_up(*timeout));
+  const int saved = errno;
+  if (mask != nullptr) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = saved;
+  return found != 0;
 }
 
 // The patience runs from the first time the descriptor is found full: most

@@ -50,13 +50,20 @@ ColourMode colour_mode(const char* colorterm, const char* no_color) {
   return ColourMode::kAnsi16;
 }
 
+std::optional<Capabilities> entry_or_fallback(std::string_view term,
+                                              std::optional<Capabilities> found) {
+  if (!found && term == "dumb") return Capabilities{};
+  return found;
+}
+
 TerminalTraits traits_from_environment() {
   const ColourMode wanted = colour_mode(std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   const char* term = std::getenv("TERM");
   if (!is_set(term)) return traits_from_terminfo(std::nullopt, wanted);
   return traits_from_terminfo(
-      find_terminal(term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                        std::getenv("TERMINFO_DIRS"))),
+      entry_or_fallback(term, find_terminal(term, terminfo_dirs(std::getenv("TERMINFO"),
+                                                                std::getenv("HOME"),
+                                                                std::getenv("TERMINFO_DIRS")))),
       wanted);
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "render.h"
@@ -18,6 +19,14 @@ namespace console {
 // How the environment says colours are shown: NO_COLOR (set, non-empty)
 // turns them off; COLORTERM "truecolor" or "24bit" asks for exact ones.
 ColourMode colour_mode(const char* colorterm, const char* no_color);
+
+// The entry `term` is drawn by: its terminfo entry `found` where there is
+// one. Without one (a name the database lacks, or no database at all, as
+// in FreeBSD's base system, which keeps termcap only), "dumb" gets an
+// entry with no capabilities, plain text lines as its own entry gives; any
+// other name gets none, an ANSI terminal with 16 colours and no bce.
+std::optional<Capabilities> entry_or_fallback(std::string_view term,
+                                              std::optional<Capabilities> found);
 
 // Colours, bce and character set as the environment describes the terminal.
 TerminalTraits traits_from_environment();

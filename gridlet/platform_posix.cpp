@@ -6,6 +6,10 @@
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// newlocale and uselocale where <locale.h> lacks them (macOS).
+#if __has_include(<xlocale.h>)
+#include <xlocale.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -119,11 +123,15 @@ bool close(int file, int& reason) {
   return false;
 }
 
-// In the user's language and character set, as the locale has them.
+// In the user's language and character set, as the locale has them:
+// strerror speaks the thread's locale, set for the one call (not every
+// system has strerror_l).
 std::string reason_text(int reason) {
   locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
   if (user == static_cast<locale_t>(nullptr)) return std::strerror(reason);
-  std::string text = strerror_l(reason, user);
+  const locale_t before = uselocale(user);
+  std::string text = std::strerror(reason);
+  uselocale(before);
   freelocale(user);
   return text;
 }

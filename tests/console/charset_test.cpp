@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
 #include <locale.h>
 #include <unistd.h>
 #include <wchar.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace console {
 namespace {
@@ -139,12 +141,20 @@ TEST(TerminalCodeset, PlainAsciiLocalesMeanUtf8) {
   }
 }
 
+// Whether the C library has the locale `name` with the character set
+// `codeset`: musl takes any name, every one in UTF-8.
+bool has_locale(const char* name, std::string_view codeset) {
+  locale_t probe = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+  if (probe == static_cast<locale_t>(nullptr)) return false;
+  const bool has = nl_langinfo_l(CODESET, probe) == codeset;
+  freelocale(probe);
+  return has;
+}
+
 // A locale whose name does not settle the codeset is looked up; the test
 // needs one installed.
 TEST(TerminalCodeset, ReadsTheCodesetOfAnInstalledLocale) {
-  locale_t probe = newlocale(LC_CTYPE_MASK, "ru_RU.CP1251", static_cast<locale_t>(nullptr));
-  if (probe == static_cast<locale_t>(nullptr)) GTEST_SKIP() << "no ru_RU.CP1251 locale here";
-  freelocale(probe);
+  if (!has_locale("ru_RU.CP1251", "CP1251")) GTEST_SKIP() << "no ru_RU.CP1251 locale here";
   ScopedEnv all("LC_ALL", "ru_RU.CP1251");
   EXPECT_EQ(terminal_codeset(), "CP1251");
 }
@@ -165,6 +175,10 @@ TEST(TerminalCodeset, InAWideLocaleEveryGlyphIsOneColumnWide) {
                     "GB18030 charmap and zh_CN source, as in the locales package)";
   }
   ScopedEnv path("LOCPATH", dir.c_str());
+  if (!has_locale("zh_CN.GB18030", "GB18030")) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "the C library does not take the zh_CN.GB18030 locale made here";
+  }
   ScopedEnv all("LC_ALL", "zh_CN.GB18030");
   const std::string codeset = terminal_codeset();
   EXPECT_EQ(codeset, "GB18030");

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ansi_screen.h"
@@ -229,6 +230,22 @@ TEST_P(LifecycleSignal, RestoresTheTerminalThenEndsByTheSignal) {
   expect_terminal_handed_back(outcome, kHandedBack);
 }
 
+// A test's name for a signal: its abbreviation, or RealTime and its number
+// (every C library numbers those its own way).
+std::string signal_name(int signo) {
+  static const std::pair<int, const char*> kNames[] = {
+      {SIGINT, "INT"},   {SIGTERM, "TERM"},     {SIGHUP, "HUP"},   {SIGQUIT, "QUIT"},
+      {SIGABRT, "ABRT"}, {SIGSEGV, "SEGV"},     {SIGBUS, "BUS"},   {SIGFPE, "FPE"},
+      {SIGILL, "ILL"},   {SIGTRAP, "TRAP"},     {SIGSYS, "SYS"},   {SIGUSR1, "USR1"},
+      {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"},     {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},
+      {SIGXCPU, "XCPU"}, {SIGPWR, "PWR"},       {SIGPIPE, "PIPE"}, {SIGXFSZ, "XFSZ"},
+      {SIGIO, "POLL"},   {SIGSTKFLT, "STKFLT"}};
+  for (const auto& [number, name] : kNames) {
+    if (number == signo) return name;
+  }
+  return "RealTime" + std::to_string(signo);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleSignal,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV,
                                            SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGUSR1,
@@ -236,11 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleSignal,
                                            SIGPIPE, SIGXFSZ, SIGIO, SIGSTKFLT,
                                            // The first is the driver's own go signal.
                                            SIGRTMIN + 1, SIGRTMAX),
-                         [](const auto& info) {
-                           const char* name = sigabbrev_np(info.param);
-                           return name != nullptr ? std::string(name)
-                                                  : "RealTime" + std::to_string(info.param);
-                         });
+                         [](const auto& info) { return signal_name(info.param); });
 
 // The handlers stay in place at exit; with the terminal handed back they
 // do what the default does, and write nothing more.
@@ -268,7 +281,7 @@ TEST_P(LifecycleIgnored, ASignalTheParentIgnoredStaysIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleIgnored, ::testing::Values(SIGTERM, SIGPIPE, SIGXFSZ),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& info) { return signal_name(info.param); });
 
 TEST(Lifecycle, RunningOutOfMemoryHandsTheTerminalBack) {
   Child child(Launch{"nomemory"});

@@ -374,5 +374,28 @@ TEST(ColourModeFromEnvironment, FollowsNoColorThenColorterm) {
   }
 }
 
+TEST(TerminalEntry, WithoutAnEntryDumbIsPlainTextAndAnyOtherAnsi) {
+  Capabilities listed;
+  listed.bce = true;
+  listed.cup = "\x1b[%i%p1%d;%p2%dH";
+  struct Case {
+    const char* term;
+    std::optional<Capabilities> found;
+    std::optional<Capabilities> used;
+  };
+  const Case cases[] = {
+      {"dumb", std::nullopt, Capabilities{}},   // plain text lines, as dumb's own entry
+      {"xterm", std::nullopt, std::nullopt},    // ANSI, 16 colours, no bce
+      {"dumb-ish", std::nullopt, std::nullopt},
+      {"dumb", listed, listed},                 // an entry found is always the one used
+      {"xterm", listed, listed},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry_or_fallback(c.term, c.found), c.used) << c.term;
+  EXPECT_FALSE(traits_from_terminfo(entry_or_fallback("dumb", std::nullopt), ColourMode::kAnsi16)
+                   .cursor_addressing);
+  EXPECT_TRUE(traits_from_terminfo(entry_or_fallback("xterm", std::nullopt), ColourMode::kAnsi16)
+                  .cursor_addressing);
+}
+
 }  // namespace
 }  // namespace console

@@ -315,6 +315,69 @@ TEST_F(TerminfoFiles, PassesOverWhatIsNoReadableEntry) {
   }
 }
 
+// An entry compiled by tic from terminfo source, in the format tic picks:
+// the older one (16-bit numbers, magic 0432, as macOS's own entries are)
+// while every number fits in 16 bits, the 32-bit one otherwise.
+class CompiledEntry : public TerminfoFiles {
+ protected:
+  // The entry's magic, or -1 when tic is missing or fails.
+  int compile(const std::string& name, const std::string& source) {
+    const std::filesystem::path file = root_ / (name + ".src");
+    std::ofstream(file) << name << "|an entry tic compiled,\n" << source;
+    const std::string command =
+        "tic -x -o '" + dir("db") + "' '" + file.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return -1;
+    std::ifstream entry(root_ / "db" / name.substr(0, 1) / name, std::ios::binary);
+    const int low = entry.get();
+    const int high = entry.get();
+    return entry ? low | high << 8 : -1;
+  }
+};
+
+TEST_F(CompiledEntry, ReadsBothFormatsAsTicWritesThem) {
+  const std::string common =
+      "\tam, bce, xenl, cols#80, lines#25,\n"
+      "\tblink=\\E[5m, bold=\\E[1m, cuf=\\E[%p1%dC, cuf1=\\E[C,\n"
+      "\tcup=\\E[%i%p1%d;%p2%dH, ech=\\E[%p1%dX, rep=%p1%c\\E[%p2%{1}%-%db,\n"
+      "\tsetab=\\E[4%p1%dm, setaf=\\E[3%p1%dm,\n";
+  struct Case {
+    const char* name;
+    const char* numbers;  // and the extended capabilities
+    int magic;
+    int colors;
+    bool rgb;
+  };
+  const Case cases[] = {
+      // As macOS's own xterm-256color: the pairs at the 16-bit limit.
+      {"older-plain", "\tcolors#256, pairs#32767,\n", kLegacy, 256, false},
+      // Extended capabilities after the standard ones, their numbers 16-bit.
+      {"older-tc", "\tcolors#8, pairs#64, Tc,\n", kLegacy, 8, true},
+      {"older-rgb", "\tcolors#8, pairs#64, U8#1, RGB#8,\n", kLegacy, 8, true},
+      {"wider-rgb", "\tcolors#0x1000000, pairs#0x10000, U8#1, RGB#8,\n", kExtended, 0x1000000, true},
+  };
+  for (const Case& c : cases) {
+    const int magic = compile(c.name, common + c.numbers);
+    if (magic < 0) GTEST_SKIP() << "tic is missing or cannot compile an entry here";
+    EXPECT_EQ(magic, c.magic) << c.name;
+    const std::optional<Capabilities> caps = find_terminal(c.name, {dir("db")});
+    ASSERT_TRUE(caps) << c.name;
+    Capabilities expected;
+    expected.bce = expected.am = expected.xenl = true;
+    expected.colors = c.colors;
+    expected.cup = "\x1b[%i%p1%d;%p2%dH";
+    expected.rep = "%p1%c\x1b[%p2%{1}%-%db";
+    expected.ech = "\x1b[%p1%dX";
+    expected.setaf = "\x1b[3%p1%dm";
+    expected.setab = "\x1b[4%p1%dm";
+    expected.bold = "\x1b[1m";
+    expected.blink = "\x1b[5m";
+    expected.cuf = "\x1b[%p1%dC";
+    expected.cuf1 = "\x1b[C";
+    expected.rgb = c.rgb;
+    EXPECT_EQ(*caps, expected) << c.name;
+  }
+}
+
 // ---- The installed entries, against infocmp ------------------------------
 
 // One capability's value as `infocmp -1` prints it, unescaped.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,8 @@ class FullPipe : public ::testing::Test {
     return bytes;
   }
 
+  bool move_beyond_select();
+
   int ends_[2] = {-1, -1};
 };
 
@@ -80,6 +83,46 @@ TEST_F(FullPipe, AReaderThatComesInTimeGetsEveryByte) {
   ends_[1] = -1;
   reader.join();
   EXPECT_GE(read, bytes.size());
+}
+
+// The write end moved beyond what a select set holds (a parent may leave
+// that many descriptors open); false where the limits do not allow it.
+bool FullPipe::move_beyond_select() {
+  const int wanted = FD_SETSIZE + 8;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur <= static_cast<rlim_t>(wanted)) {
+    if (limit.rlim_max <= static_cast<rlim_t>(wanted)) return false;
+    limit.rlim_cur = static_cast<rlim_t>(wanted) + 1;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  }
+  const int moved = ::fcntl(ends_[1], F_DUPFD, wanted);
+  if (moved < 0) return false;
+  ::close(ends_[1]);
+  ends_[1] = moved;
+  return true;
+}
+
+TEST_F(FullPipe, ADescriptorBeyondASelectSetIsWaitedForAlike) {
+  if (!move_beyond_select()) GTEST_SKIP() << "no descriptor beyond FD_SETSIZE allowed here";
+  fill(0);
+  fdio::WriteRules rules;
+  rules.patience = 50ms;
+  EXPECT_FALSE(fdio::write_all(ends_[1], "late", rules));
+  EXPECT_EQ(errno, EAGAIN);
+
+  std::thread reader([&] {
+    std::this_thread::sleep_for(20ms);
+    char buffer[4096];
+    for (std::size_t taken = 0; taken < 8192;) {
+      const ssize_t got = ::read(ends_[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      taken += static_cast<std::size_t>(got);
+    }
+  });
+  rules.patience = fdio::kWaitForever;
+  EXPECT_TRUE(fdio::write_all(ends_[1], std::string(4096, 'w'), rules));
+  reader.join();
 }
 
 TEST_F(FullPipe, CarryOnGivesUpTheRestBeforeTheNextWrite) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs Gridlet on every data file of tests/cross/data and the example, on
-# x86-64 and under qemu for each cross target, all side by side, and
+# x86-64 and for each other target (under qemu for another CPU; an x86_64
+# one, such as the static musl build, here), all side by side, and
 # compares function.txt, standard output and the exit status byte for
 # byte with the x86-64 run. No terminal: nothing is drawn.
 # Usage: compare_gridlet.sh OUT X86_GRIDLET TARGET...
+# (each target's program is OUT/TARGET/build/gridlet/gridlet)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -30,10 +32,15 @@ for t in x86_64 "$@"; do
     cp "$f" "$dir/function.dat"
     if [[ $t == x86_64 ]]; then
       run "$dir" "$native"
+    elif [[ $t == x86_64-* ]]; then
+      run "$dir" "$out/$t/build/gridlet/gridlet"
     else
       qemu=qemu-${t%%-*}
       [[ $qemu == qemu-i686 ]] && qemu="qemu-i386"
-      run "$dir" "$qemu" -L "/usr/$t" "$out/$t/build/gridlet/gridlet"
+      # The cross sysroot where there is one; a static program needs none.
+      sysroot=()
+      [[ -d /usr/$t ]] && sysroot=(-L "/usr/$t")
+      run "$dir" "$qemu" "${sysroot[@]}" "$out/$t/build/gridlet/gridlet"
     fi
   done
 done
