@@ -112,17 +112,18 @@ class Renderer {
   // The most bytes restore_bytes() holds.
   static constexpr std::size_t kMaxRestoreBytes = 32;
 
-  // Forget what the terminal shows, after a frame that did not reach it
-  // whole: the next frame repaints all.
-  void invalidate() {
+  // Why the terminal may no longer show what the frames sent.
+  enum class Shown {
+    kLost,       // a frame did not reach it whole
+    kDrawnOver,  // someone else drew on it (a shell while stopped, a resize)
+  };
+  // The next frame repaints all. Text printed without cursor addressing is
+  // never drawn over, only scrolled on, so after kDrawnOver it is not sent
+  // again unless it changes.
+  void invalidate(Shown why) {
     state_.painted = false;
-    text_.clear();
+    if (why == Shown::kLost) text_.clear();
   }
-  // Someone else drew on the terminal (a shell while stopped, a resize):
-  // the next frame repaints all. Text printed without cursor addressing is
-  // never drawn over, only scrolled on, so there it is not sent again
-  // unless it changes.
-  void drawn_over() { state_.painted = false; }
 
  private:
   // The attributes the terminal draws with; kUnknown where we cannot tell.

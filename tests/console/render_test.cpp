@@ -168,7 +168,7 @@ TEST(RendererFrames, AfterInvalidateTheNextFrameRepaintsInFull) {
   Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
   const std::string first = renderer.frame(screen, {});
   EXPECT_TRUE(renderer.frame(screen, {}).empty());
-  renderer.invalidate();
+  renderer.invalidate(Renderer::Shown::kLost);
   EXPECT_EQ(renderer.frame(screen, {}), first);
 }
 
@@ -177,7 +177,7 @@ TEST(RendererFrames, AfterBeingDrawnOverTheNextFrameRepaintsInFull) {
   write(screen, "abc");
   Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
   const std::string first = renderer.frame(screen, {});
-  renderer.drawn_over();
+  renderer.invalidate(Renderer::Shown::kDrawnOver);
   EXPECT_EQ(renderer.frame(screen, {}), first);
 }
 
@@ -457,11 +457,11 @@ TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
   Screen screen;
   write(screen, "card");
   EXPECT_EQ(renderer.frame(screen, {}), "card\n");
-  renderer.drawn_over();
+  renderer.invalidate(Renderer::Shown::kDrawnOver);
   EXPECT_EQ(renderer.frame(screen, {30, 100}), "");
   write(screen, "!");
   EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
-  renderer.invalidate();  // a frame that did not get through whole
+  renderer.invalidate(Renderer::Shown::kLost);  // a frame that did not get through whole
   EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
 }
 
