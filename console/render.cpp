@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "render.h"
 
+#include "ecma48.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <numeric>
 #include <string_view>
@@ -16,14 +17,12 @@ namespace console {
 namespace {
 
 constexpr int kUnknown = -1;
-constexpr std::string_view kCsi = "\x1b[";  // what every control sequence begins with
 constexpr std::size_t kFrameReserve = 64 * 1024;
 constexpr int kBackgrounds = 8;
 
 // DOS colour order (blue first) against ANSI order (red first).
 constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kFirstBright = 8;
-constexpr int kAnsiColours = 16;
 // Line ends as the terminal's output processing expects them.
 constexpr std::string_view kLineEnd = "\n";
 // About the bytes of a clear: below that many cells saved, not worth it.
@@ -46,26 +45,6 @@ constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA},
 // A space and a zero byte both show as an empty cell, whose text colour
 // cannot be seen.
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
-
-std::size_t digits(int n) {
-  std::size_t count = 1;
-  for (; n >= 10; n /= 10) ++count;
-  return count;
-}
-
-std::size_t cursor_position_size(int row, int col) {
-  std::size_t size = kCsi.size() + 1;
-  if (row > 0 || col > 0) size += digits(row + 1);
-  if (col > 0) size += 1 + digits(col + 1);
-  return size;
-}
-
-std::size_t cursor_forward_size(int cells) {
-  return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1;
-}
-
-std::size_t repeat_size(int times) { return kCsi.size() + digits(times) + 1; }
-std::size_t erase_chars_size(int cells) { return kCsi.size() + digits(cells) + 1; }
 
 bool is_blank_row(const Screen& screen, int row) {
   for (int col = 0; col < kColumns; ++col) {
@@ -127,148 +106,7 @@ std::array<int, kBackgrounds> blanks_by_background(const std::uint32_t* looks, T
   return count;
 }
 
-// One escape sequence, put together before it joins the frame in one
-// append: the longest, an SGR with both colours in 24 bits, is under 64
-// bytes.
-class Sequence {
- public:
-  explicit Sequence(char last) : last_(last) { add(kCsi); }
-  void add(std::string_view text) {
-    text.copy(bytes_.data() + size_, text.size());
-    size_ += text.size();
-  }
-  void add_number(int n) {
-    size_ = static_cast<std::size_t>(
-        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr - bytes_.data());
-  }
-  // A parameter of an SGR: separated from the one before.
-  void add_param(int n) {
-    if (size_ > kCsi.size()) bytes_[size_++] = ';';
-    add_number(n);
-  }
-  bool has_params() const { return size_ > kCsi.size(); }
-  // The sequence, with its final byte, at the end of `out`.
-  void append_to(std::string& out) {
-    bytes_[size_++] = last_;
-    out.append(bytes_.data(), size_);
-  }
-
- private:
-  std::array<char, 64> bytes_;
-  std::size_t size_ = 0;
-  char last_;
-};
-
-// ---- What frames send: every control, as ECMA-48 writes it ---------------
-
-constexpr std::string_view kResetAttributes = "\x1b[0m";  // SGR 0
-constexpr char kPositionFinal = 'H';    // CUP
-constexpr char kForwardFinal = 'C';     // CUF
-constexpr char kRepeatFinal = 'b';      // REP
-constexpr char kEraseCharsFinal = 'X';  // ECH
-constexpr char kEraseFinal = 'J';       // ED
-constexpr char kAttributesFinal = 'm';  // SGR
-constexpr int kEraseAll = 2;
-// SGR parameters.
-constexpr int kResetParam = 0;
-constexpr int kBoldParam = 1;
-constexpr int kBlinkParam = 5;
-constexpr int kNormalIntensity = 22;
-constexpr int kSteadyParam = 25;
-constexpr int kTextBase = 30;
-constexpr int kBrightTextBase = 90;
-constexpr int kBackgroundBase = 40;
-constexpr int kDirectText = 38;
-constexpr int kDirectBackground = 48;
-constexpr int kDirectRgb = 2;
-constexpr int kIndexed = 5;
-
-// A cursor position, 0-based. Parameters that ECMA-48 defaults to 1 are
-// left out unless `both` asks for them.
-void put_position(std::string& out, int row, int col, bool both = false) {
-  Sequence move(kPositionFinal);
-  if (both || row > 0 || col > 0) move.add_number(row + 1);
-  if (both || col > 0) {
-    move.add(";");
-    move.add_number(col + 1);
-  }
-  move.append_to(out);
-}
-
-void put_forward(std::string& out, int cells) {
-  Sequence move(kForwardFinal);
-  if (cells > 1) move.add_number(cells);
-  move.append_to(out);
-}
-
-// The character just written, `times` more.
-void put_repeat(std::string& out, int times) {
-  Sequence again(kRepeatFinal);
-  again.add_number(times);
-  again.append_to(out);
-}
-
-void put_erase_chars(std::string& out, int cells) {
-  Sequence blanks(kEraseCharsFinal);
-  blanks.add_number(cells);
-  blanks.append_to(out);
-}
-
-void put_erase_screen(std::string& out) {
-  Sequence erase(kEraseFinal);
-  erase.add_number(kEraseAll);
-  erase.append_to(out);
-}
-
-// SGR parameters of the colours in ANSI order: text 0-15, background 0-7.
-int text_param(int ansi) {
-  return ansi < kFirstBright ? kTextBase + ansi : kBrightTextBase + ansi - kFirstBright;
-}
-int background_param(int ansi) { return kBackgroundBase + ansi; }
-
-void put_attribute(std::string& out, int param) {
-  Sequence sgr(kAttributesFinal);
-  sgr.add_param(param);
-  sgr.append_to(out);
-}
-
-// A colour in ANSI order as a palette number: text or background.
-void add_indexed(Sequence& params, int ansi, bool background) {
-  params.add_param(background ? kDirectBackground : kDirectText);
-  params.add_param(kIndexed);
-  params.add_param(ansi);
-}
-
-void put_indexed(std::string& out, int ansi, bool background) {
-  Sequence sgr(kAttributesFinal);
-  add_indexed(sgr, ansi, background);
-  sgr.append_to(out);
-}
-
 }  // namespace
-
-std::string ecma48(Control control, int first, int second) {
-  std::string out;
-  switch (control) {
-    case Control::kPosition: put_position(out, first, second, true); break;
-    case Control::kShortPosition: put_position(out, first, second); break;
-    case Control::kForward: put_forward(out, first); break;
-    case Control::kRepeat:
-      out += static_cast<char>(first);
-      put_repeat(out, second - 1);
-      break;
-    case Control::kEraseChars: put_erase_chars(out, first); break;
-    case Control::kEraseScreen: put_erase_screen(out); break;
-    case Control::kTextColour: put_attribute(out, text_param(first)); break;
-    case Control::kBackground: put_attribute(out, background_param(first)); break;
-    case Control::kIndexedText: put_indexed(out, first, false); break;
-    case Control::kIndexedBackground: put_indexed(out, first, true); break;
-    case Control::kBold: put_attribute(out, kBoldParam); break;
-    case Control::kBlink: put_attribute(out, kBlinkParam); break;
-    case Control::kReset: out = kResetAttributes; break;
-  }
-  return out;
-}
 
 // Paints one frame of the renderer's: its state and its output buffer, from
 // the screen's looks in `back_`.
@@ -432,8 +270,8 @@ class Renderer::Painter {
     if (known && at.row == row && col > at.col) {
       // The shortest of a position, a move forward and the cells again; a
       // tie goes to the cells, then to the position.
-      const std::size_t position = cursor_position_size(row, col);
-      const std::size_t forward = cursor_forward_size(col - at.col);
+      const std::size_t position = position_size(row, col);
+      const std::size_t forward = forward_size(col - at.col);
       if (rewrite(row, at.col, col, std::min(position, forward))) return;
       if (traits_.forward && forward < position) {
         put_forward(out_, col - at.col);
@@ -447,9 +285,9 @@ class Renderer::Painter {
   // needs only its background.
   void set_pen(const Cell& cell, bool blank) {
     Pen& pen = state_.pen;
-    Sequence params(kAttributesFinal);
+    Sgr params;
     if (!pen.reset) {
-      params.add_param(kResetParam);
+      params.add(kResetParam);
       pen = Pen{true, kUnknown, kUnknown, 0, 0};
     }
     if (colours() && pen.bg != cell.bg) {
@@ -461,14 +299,14 @@ class Renderer::Painter {
       pen.fg = cell.fg;
     }
     if (traits_.blink && !blank && pen.blink != static_cast<int>(cell.blink)) {
-      params.add_param(cell.blink ? kBlinkParam : kSteadyParam);
+      params.add(cell.blink ? kBlinkParam : kSteadyParam);
       pen.blink = cell.blink;
     }
-    if (params.has_params()) params.append_to(out_);
+    if (!params.empty()) params.append_to(out_);
   }
 
   // Eight colours: the bright half is the base colour in bold.
-  void add_text_colour(Sequence& params, int colour) {
+  void add_text_colour(Sgr& params, int colour) {
     if (traits_.colours != ColourMode::kAnsi8) {
       add_colour(params, colour, false);
       return;
@@ -476,34 +314,30 @@ class Renderer::Painter {
     Pen& pen = state_.pen;
     const int bold = traits_.bold && colour >= kFirstBright ? 1 : 0;
     if (pen.bold != bold) {
-      params.add_param(bold ? kBoldParam : kNormalIntensity);
+      params.add(bold ? kBoldParam : kNormalIntensity);
       pen.bold = bold;
     }
     const int base = colour % kFirstBright;
     if (pen.fg >= 0 && pen.fg % kFirstBright == base) return;
     if (traits_.indexed) {
-      add_indexed(params, ansi_of(base), false);
+      params.add_indexed(ansi_of(base), false);
     } else {
-      params.add_param(text_param(ansi_of(base)));
+      params.add(text_param(ansi_of(base)));
     }
   }
 
-  void add_colour(Sequence& params, int colour, bool background) const {
+  void add_colour(Sgr& params, int colour, bool background) const {
     if (traits_.colours == ColourMode::kTrueColour) {
       const Rgb& rgb = kVga[static_cast<std::size_t>(colour)];
-      params.add_param(background ? kDirectBackground : kDirectText);
-      params.add_param(kDirectRgb);
-      params.add_param(rgb.r);
-      params.add_param(rgb.g);
-      params.add_param(rgb.b);
+      params.add_direct(rgb.r, rgb.g, rgb.b, background);
       return;
     }
     const int bright = colour >= kFirstBright ? kFirstBright : 0;
     const int ansi = ansi_of(colour - bright) + bright;
     if (traits_.indexed) {
-      add_indexed(params, ansi, background);
+      params.add_indexed(ansi, background);
     } else {
-      params.add_param(background ? background_param(ansi) : text_param(ansi));
+      params.add(background ? background_param(ansi) : text_param(ansi));
     }
   }
 
@@ -515,85 +349,6 @@ class Renderer::Painter {
   const Look* back_;
   const Look blank_keeps_;
 };
-
-namespace {
-
-// Whether the entry's `capability`, with these parameters put in, is
-// exactly what frames send for `control`.
-bool sends(const std::string& capability, Control control, int first = 0, int second = 0) {
-  const std::optional<std::string> expanded = expand(capability, {first, second});
-  return expanded && *expanded == ecma48(control, first, second);
-}
-
-// The parameters each capability is tried with: the corners and sizes a
-// frame reaches, and a number of each length.
-constexpr std::array<std::array<int, 2>, 4> kPositionSamples = {
-    {{0, 0}, {3, 4}, {9, 10}, {kRows - 1, kColumns - 1}}};
-constexpr std::array<int, 3> kCountSamples = {2, 9, kColumns};
-
-bool addresses_ecma48(const Capabilities& caps) {
-  return std::all_of(kPositionSamples.begin(), kPositionSamples.end(), [&](const auto& at) {
-    return sends(caps.cup, Control::kPosition, at[0], at[1]);
-  });
-}
-
-bool sends_for_counts(const std::string& capability, Control control) {
-  return std::all_of(kCountSamples.begin(), kCountSamples.end(),
-                     [&](int n) { return sends(capability, control, n); });
-}
-
-bool repeats(const Capabilities& caps) {
-  return std::all_of(kCountSamples.begin(), kCountSamples.end(),
-                     [&](int n) { return sends(caps.rep, Control::kRepeat, 'x', n); });
-}
-
-// Colours first..last of setaf, and of setab if asked, in the one form or
-// the other.
-bool colours_from(const Capabilities& caps, int first, int last, bool backgrounds, bool indexed) {
-  const Control text = indexed ? Control::kIndexedText : Control::kTextColour;
-  const Control background = indexed ? Control::kIndexedBackground : Control::kBackground;
-  for (int c = first; c <= last; ++c) {
-    if (!sends(caps.setaf, text, c)) return false;
-    if (backgrounds && !sends(caps.setab, background, c)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, ColourMode wanted) {
-  TerminalTraits traits;
-  traits.colours = wanted;
-  if (!caps) return traits;
-  traits.bce = caps->bce;
-  traits.cursor_addressing = addresses_ecma48(*caps);
-  traits.repeat = repeats(*caps);
-  traits.erase_chars = sends_for_counts(caps->ech, Control::kEraseChars);
-  traits.forward = sends(caps->cuf1, Control::kForward, 1) &&
-                   sends_for_counts(caps->cuf, Control::kForward);
-  traits.bold = sends(caps->bold, Control::kBold);
-  traits.blink = sends(caps->blink, Control::kBlink);
-  traits.last_cell_scrolls = traits.cursor_addressing && caps->am && !caps->xenl;
-  const bool many = caps->colors >= kAnsiColours;
-  // The eight colours in the usual form, tried once: the palette form
-  // counts only where the usual one fails.
-  const bool plain_eight =
-      caps->colors >= kBackgrounds && colours_from(*caps, 0, kBackgrounds - 1, true, false);
-  traits.indexed =
-      many && !plain_eight && colours_from(*caps, 0, kBackgrounds - 1, true, true);
-  const bool eight = plain_eight || traits.indexed;
-  const bool sixteen =
-      eight && many && colours_from(*caps, kFirstBright, kAnsiColours - 1, false, traits.indexed);
-  const bool direct = eight && (caps->colors >= kAnsiColours || caps->rgb);
-  if (!traits.cursor_addressing || !eight || wanted == ColourMode::kNone) {
-    traits.colours = ColourMode::kNone;
-  } else if (wanted == ColourMode::kTrueColour) {
-    traits.colours = direct ? ColourMode::kTrueColour : ColourMode::kAnsi8;
-  } else {
-    traits.colours = sixteen ? ColourMode::kAnsi16 : ColourMode::kAnsi8;
-  }
-  return traits;
-}
 
 Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)
     : traits_(traits),

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ansi_screen.h"
+#include "terminfo.h"
 #include "tests/support/occurrences.h"
 
 namespace console {
@@ -469,60 +470,60 @@ TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
 // spells them.
 Capabilities xterm_like() {
   Capabilities caps;
-  caps.bce = true;
-  caps.am = true;
-  caps.xenl = true;
-  caps.colors = 256;
-  caps.cup = "\x1b[%i%p1%d;%p2%dH";
-  caps.cuf = "\x1b[%p1%dC";
-  caps.cuf1 = "\x1b[C";
-  caps.rep = "%p1%c\x1b[%p2%{1}%-%db";
-  caps.ech = "\x1b[%p1%dX";
-  caps.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-  caps.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-  caps.bold = "\x1b[1m";
-  caps.blink = "\x1b[5m";
+  caps[BoolCap::kBce] = true;
+  caps[BoolCap::kAm] = true;
+  caps[BoolCap::kXenl] = true;
+  caps[NumberCap::kColors] = 256;
+  caps[StringCap::kCup] = "\x1b[%i%p1%d;%p2%dH";
+  caps[StringCap::kCuf] = "\x1b[%p1%dC";
+  caps[StringCap::kCuf1] = "\x1b[C";
+  caps[StringCap::kRep] = "%p1%c\x1b[%p2%{1}%-%db";
+  caps[StringCap::kEch] = "\x1b[%p1%dX";
+  caps[StringCap::kSetaf] = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  caps[StringCap::kSetab] = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  caps[StringCap::kBold] = "\x1b[1m";
+  caps[StringCap::kBlink] = "\x1b[5m";
   return caps;
 }
 
 TEST(TraitsFromTerminfo, FollowTheEntry) {
   const Capabilities xterm = xterm_like();
   Capabilities linux = xterm;
-  linux.colors = 8;
-  linux.rep.clear();
-  linux.setaf = "\x1b[3%p1%dm";
-  linux.setab = "\x1b[4%p1%dm";
+  linux[NumberCap::kColors] = 8;
+  linux[StringCap::kRep].clear();
+  linux[StringCap::kSetaf] = "\x1b[3%p1%dm";
+  linux[StringCap::kSetab] = "\x1b[4%p1%dm";
   Capabilities direct = linux;  // eight colour numbers, 24-bit colour said apart
   direct.rgb = true;
   Capabilities vt100 = xterm;
-  vt100.bce = false;
-  vt100.colors = -1;
-  vt100.cup = "\x1b[%i%p1%d;%p2%dH$<5>";
-  vt100.rep = vt100.ech = vt100.setaf = vt100.setab = "";
-  vt100.bold = "\x1b[1m$<2>";
-  vt100.blink = "\x1b[5m$<2>";
+  vt100[BoolCap::kBce] = false;
+  vt100[NumberCap::kColors] = -1;
+  vt100[StringCap::kCup] = "\x1b[%i%p1%d;%p2%dH$<5>";
+  vt100[StringCap::kRep] = vt100[StringCap::kEch] = vt100[StringCap::kSetaf] = vt100[StringCap::kSetab] = "";
+  vt100[StringCap::kBold] = "\x1b[1m$<2>";
+  vt100[StringCap::kBlink] = "\x1b[5m$<2>";
   Capabilities dumb{};
-  dumb.am = true;
+  dumb[BoolCap::kAm] = true;
   Capabilities no_setab = xterm;
-  no_setab.setab.clear();
+  no_setab[StringCap::kSetab].clear();
   Capabilities vt52{};  // cursor addressing of its own, no ECMA-48 at all
-  vt52.cup = "\x1bY%p1%' '%+%c%p2%' '%+%c";
-  vt52.cuf1 = "\x1b" "C";
+  vt52[StringCap::kCup] = "\x1bY%p1%' '%+%c%p2%' '%+%c";
+  vt52[StringCap::kCuf1] = "\x1b" "C";
   Capabilities ansi = linux;  // auto margins that wrap at once
-  ansi.xenl = false;
-  ansi.bce = false;
+  ansi[BoolCap::kXenl] = false;
+  ansi[BoolCap::kBce] = false;
   Capabilities other_bright = xterm;  // 256 colours, bright ones not as SGR 90-97
-  other_bright.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m";
+  other_bright[StringCap::kSetaf] = "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m";
   Capabilities urxvt = xterm;  // colours only as palette numbers
-  urxvt.setaf = "\x1b[38;5;%p1%dm";
-  urxvt.setab = "\x1b[48;5;%p1%dm";
+  urxvt[StringCap::kSetaf] = "\x1b[38;5;%p1%dm";
+  urxvt[StringCap::kSetab] = "\x1b[48;5;%p1%dm";
   Capabilities no_forward = xterm;
-  no_forward.cuf.clear();
+  no_forward[StringCap::kCuf].clear();
   Capabilities other_forms = xterm;  // what frames never send as it is
-  other_forms.rep = "%p1%c\x1b[%p2%db";
-  other_forms.ech = "\x1b[%p1%dP";
-  other_forms.bold = "\x1b[1;2m";
-  other_forms.blink = "\x1b[6m";
+  other_forms[StringCap::kRep] = "%p1%c\x1b[%p2%db";
+  other_forms[StringCap::kEch] = "\x1b[%p1%dP";
+  other_forms[StringCap::kBold] = "\x1b[1;2m";
+  other_forms[StringCap::kBlink] = "\x1b[6m";
 
   using M = ColourMode;
   struct Case {
@@ -600,22 +601,20 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
   const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kAnsi16);
   const bool colours = traits.colours != ColourMode::kNone;
   struct Use {
-    const char* tput_args;
+    std::string tput_args;  // empty: setaf or setab
     Control control;
     int first, second;
     bool used;
   };
-  std::vector<Use> uses = {
-      {"cup 3 4", Control::kPosition, 3, 4, traits.cursor_addressing},
-      {"cup 0 0", Control::kPosition, 0, 0, traits.cursor_addressing},
-      {"cup 24 79", Control::kPosition, 24, 79, traits.cursor_addressing},
-      {"cuf 7", Control::kForward, 7, 0, traits.cursor_addressing && traits.forward},
-      {"cuf1", Control::kForward, 1, 0, traits.cursor_addressing && traits.forward},
-      {"rep 120 5", Control::kRepeat, 'x', 5, traits.cursor_addressing && traits.repeat},
-      {"ech 12", Control::kEraseChars, 12, 0, traits.cursor_addressing && traits.erase_chars},
-      {"bold", Control::kBold, 0, 0, traits.cursor_addressing && traits.bold},
-      {"blink", Control::kBlink, 0, 0, traits.cursor_addressing && traits.blink},
-  };
+  std::vector<Use> uses;
+  for (const StringRow& row : kStringRows) {
+    if (row.use == nullptr) continue;  // the colours, below
+    for (const Params& p : row.samples) {
+      std::string args(row.name);
+      for (int i = 0; i < row.params; ++i) args += " " + std::to_string(p[static_cast<std::size_t>(i)]);
+      uses.push_back({args, row.control, p[0], p[1], traits.cursor_addressing && traits.*row.use});
+    }
+  }
   // Both forms of colour are tried: the one the renderer uses must be the
   // entry's, the other is not used.
   for (const bool indexed : {false, true}) {
@@ -623,16 +622,16 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
     const Control background = indexed ? Control::kIndexedBackground : Control::kBackground;
     const bool form = colours && traits.indexed == indexed;
     for (int c = 0; c < 8; ++c) {
-      uses.push_back({nullptr, text, c, 0, form});
-      uses.push_back({nullptr, background, c, 0, form});
+      uses.push_back({"", text, c, 0, form});
+      uses.push_back({"", background, c, 0, form});
     }
     for (int c = 8; c < 16; ++c) {
-      uses.push_back({nullptr, text, c, 0, form && traits.colours == ColourMode::kAnsi16});
+      uses.push_back({"", text, c, 0, form && traits.colours == ColourMode::kAnsi16});
     }
   }
   for (const Use& use : uses) {
     const std::string args =
-        use.tput_args != nullptr
+        !use.tput_args.empty()
             ? use.tput_args
             : std::string(use.control == Control::kTextColour ||
                                   use.control == Control::kIndexedText
@@ -688,7 +687,7 @@ TEST(OnInstalledEntries, NonAnsiAddressingIsDrawnAsPlainText) {
   for (const char* term : {"vt52", "adm3a"}) {
     const std::optional<Capabilities> caps = find_terminal(term, terminfo_dirs(nullptr, nullptr, nullptr));
     if (!caps) GTEST_SKIP() << "no terminfo entry for " << term << " (ncurses-term) here";
-    EXPECT_FALSE(caps->cup.empty()) << term;
+    EXPECT_FALSE((*caps)[StringCap::kCup].empty()) << term;
     const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kTrueColour);
     EXPECT_FALSE(traits.cursor_addressing) << term;
     EXPECT_EQ(traits.colours, ColourMode::kNone) << term;
