@@ -73,8 +73,9 @@ TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, Col
     traits.*row.use = traits.*row.use && sends((*caps)[row.cap], row, row.control, row.samples);
   }
   traits.bce = (*caps)[BoolCap::kBce];
-  traits.last_cell_scrolls =
-      traits.cursor_addressing && (*caps)[BoolCap::kAm] && !(*caps)[BoolCap::kXenl];
+  const bool am = traits.cursor_addressing && (*caps)[BoolCap::kAm];
+  traits.last_cell_scrolls = am && !(*caps)[BoolCap::kXenl];
+  traits.deferred_wrap = am && (*caps)[BoolCap::kXenl];
   const int colors = (*caps)[NumberCap::kColors];
   const bool many = colors >= kSixteenColours;
   // The eight colours in the usual form, tried once: the palette form

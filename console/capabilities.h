@@ -43,11 +43,16 @@ struct TerminalTraits {
   // Colours as numbers of a 256-colour palette (38;5;n, 48;5;n), the one
   // form some entries give.
   bool indexed = false;
+  // Auto margins whose wrap waits for the next character (am with xenl):
+  // after a row written to its last column, that character carries on at
+  // the start of the next row, no cursor move needed.
+  bool deferred_wrap = false;
+  bool next_line = false;  // NEL: the cursor to the start of the next row
 };
 
 enum class BoolCap { kAm, kXenl, kBce };
 enum class NumberCap { kColors };
-enum class StringCap { kCup, kCuf, kCuf1, kRep, kEch, kSetaf, kSetab, kBold, kBlink };
+enum class StringCap { kCup, kCuf, kCuf1, kRep, kEch, kSetaf, kSetab, kBold, kBlink, kNel };
 
 // A boolean or a number: its name and its position in the compiled format.
 template <typename Cap>
@@ -124,9 +129,10 @@ inline constexpr KnownForm kSetab[] = {
     {"\x1b[48;5;%p1%dm", Control::kIndexedBackground}};
 inline constexpr KnownForm kBold[] = {{"\x1b[1m", Control::kBold}};
 inline constexpr KnownForm kBlink[] = {{"\x1b[5m", Control::kBlink}};
+inline constexpr KnownForm kNel[] = {{"\x1b" "E", Control::kNextLine}};
 }  // namespace forms
 
-inline constexpr std::array<StringRow, 9> kStringRows = {{
+inline constexpr std::array<StringRow, 10> kStringRows = {{
     {StringCap::kCup, "cup", 10, Control::kPosition, 2, samples::kPositions, forms::kCup,
      &TerminalTraits::cursor_addressing},
     {StringCap::kCuf, "cuf", 112, Control::kForward, 1, samples::kCounts, forms::kCuf,
@@ -145,6 +151,8 @@ inline constexpr std::array<StringRow, 9> kStringRows = {{
      &TerminalTraits::bold},
     {StringCap::kBlink, "blink", 26, Control::kBlink, 0, samples::kNone, forms::kBlink,
      &TerminalTraits::blink},
+    {StringCap::kNel, "nel", 103, Control::kNextLine, 0, samples::kNone, forms::kNel,
+     &TerminalTraits::next_line},
 }};
 
 // Each table stands in the order of its enum, so a capability's row is

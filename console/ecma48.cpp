@@ -127,6 +127,7 @@ std::string ecma48(Control control, int first, int second) {
     case Control::kPosition: put_position(out, first, second, true); break;
     case Control::kShortPosition: put_position(out, first, second); break;
     case Control::kForward: put_forward(out, first); break;
+    case Control::kNextLine: out = kNextLine; break;
     case Control::kRepeat:
       out += static_cast<char>(first);
       put_repeat(out, second - 1);

@@ -16,6 +16,7 @@ enum class Control {
   kPosition,       // cup: both coordinates given
   kShortPosition,  // cup with the coordinates that default to 1 left out
   kForward,        // cuf, or cuf1 for one cell
+  kNextLine,       // nel: NEL, the start of the next row
   kRepeat,         // rep: the character, then it again up to `times` in all
   kEraseChars,     // ech
   kEraseScreen,    // ED 2: the whole screen; the entries' clear also homes
@@ -35,9 +36,9 @@ std::string ecma48(Control control, int first = 0, int second = 0);
 
 // SGR 0.
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
-// Carriage return, line feed: the start of the next row, sent as both so
-// that it means the same whatever the terminal's output processing.
-inline constexpr std::string_view kNextRow = "\r\n";
+// NEL, as ESC E: the cursor to the start of the next row. Not a line
+// feed, which the terminal's output processing may turn into CR LF.
+inline constexpr std::string_view kNextLine = "\x1b" "E";
 
 // A cursor position, 0-based. The coordinates that ECMA-48 defaults to 1
 // are left out unless `both` asks for them.

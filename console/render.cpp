@@ -134,9 +134,12 @@ class Renderer::Painter {
   // Clear away whatever was there; the cells' colours stay unknown.
   void blind_erase() { put_erase_screen(out_); }
 
-  void paint() {
+  // Every cell that differs, then the terminal's cursor where the
+  // screen's is, or as near as it fits.
+  void paint(const Screen& screen) {
     const int cols = visible_cols(state_.size);
     const int rows = visible_rows(state_.size);
+    target_ = Position{std::min(screen.row(), rows - 1), std::min(screen.col(), cols - 1)};
     for (int row = 0; row < rows; ++row) {
       const Look* front = front_row(row);
       const Look* back = back_row(row);
@@ -150,18 +153,19 @@ class Renderer::Painter {
         col += put_run(row, col, run_length(row, col));
       }
     }
-  }
-
-  // The terminal's cursor where the screen's is, or as near as it fits.
-  void place_cursor(const Screen& screen) {
-    move_to(std::min(screen.row(), visible_rows(state_.size) - 1),
-            std::min(screen.col(), visible_cols(state_.size) - 1));
+    move_to(target_.row, target_.col, false);
   }
 
   Look* front_row(int row) const { return front_ + index(row, 0); }
   const Look* back_row(int row) const { return back_ + row * kColumns; }
 
  private:
+  // Where the cursor goes next.
+  struct Target {
+    Position at;
+    bool printing;  // to a cell to paint, most likely with a character
+  };
+
   bool colours() const { return traits_.colours != ColourMode::kNone; }
   std::size_t index(int row, int col) const {
     return static_cast<std::size_t>(row * visible_cols(state_.size) + col);
@@ -180,7 +184,8 @@ class Renderer::Painter {
   }
 
   // `count` cells like the one at (row, col) in the fewest bytes: the
-  // glyphs themselves, one glyph and a repeat, or an erase for blanks.
+  // glyphs themselves, one glyph and a repeat, or an erase for blanks,
+  // each with the move on to the next cell to paint that it leaves.
   int put_run(int row, int col, int count) {
     if (reaches_last_cell(row, col, count)) {
       // Left as it is: what the terminal shows there is taken for right,
@@ -191,20 +196,25 @@ class Renderer::Painter {
     const Look look = back_row(row)[col];
     const Cell cell = cell_of(look);
     const bool blank = is_blank_look(look);
-    move_to(row, col);
-    set_pen(cell, blank);
+    const Target next = next_target(row, col + count);
+    const Cursor before = state_.cursor;
+    const bool carried = move_to(row, col, true);
+    set_run_pen(cell, blank, next);
     const std::string_view glyph = glyphs_[cell.ch];
     const std::size_t plain = glyph.size() * static_cast<std::size_t>(count);
     // Some terminals repeat only a character of one byte.
     const std::size_t repeat = traits_.repeat && count > 1 && glyph.size() == 1
                                    ? glyph.size() + repeat_size(count - 1)
                                    : plain;
-    // An erase leaves the cursor behind: count the move past the cells too.
-    const bool can_ech = traits_.erase_chars && blank && (traits_.bce || !colours());
-    const std::size_t erase =
-        can_ech ? 2 * erase_chars_size(count) : plain;
     std::fill_n(front_row(row) + col, count, look);
-    if (erase < plain && erase < repeat) {
+    const Cursor written = after_glyphs(row, col + count);
+    // A character carries a deferred wrap on; an erase needs the move.
+    const std::size_t erase_move = carried ? move_size(before, Target{{row, col}, false}) : 0;
+    if (erase_is_shorter(row, col, count, erase_move, std::min(plain, repeat), written, next)) {
+      if (carried) {
+        state_.cursor = before;
+        move_to(row, col, false);
+      }
       put_erase_chars(out_, count);
       return count;  // the cursor stays where it was
     }
@@ -216,14 +226,60 @@ class Renderer::Painter {
     } else {
       for (int i = 0; i < count; ++i) out_ += glyph;
     }
-    // After the last column the terminal defers its wrap, and terminals
-    // differ in what comes next: the next write places the cursor anew.
-    if (col + count < state_.size.cols) {
-      state_.cursor.col = col + count;
-    } else {
-      state_.cursor_known = false;
-    }
+    state_.cursor = written;
     return count;
+  }
+
+  // Where the cursor is after glyphs written up to `end` of `row`. After
+  // the last column, terminals whose wrap is not deferred differ in what
+  // comes next: the next write places the cursor anew.
+  Cursor after_glyphs(int row, int end) const {
+    if (end < state_.size.cols) return Cursor{{row, end}, true, false};
+    if (traits_.deferred_wrap) return Cursor{{row, end - 1}, true, true};
+    return Cursor{};
+  }
+
+  // Whether blanking the run's `count` cells by an erase (after a move of
+  // `move` bytes to the run), with the move on to `next` from where it
+  // leaves the cursor, takes fewer bytes than `glyphs` of glyphs and the
+  // move on from where they leave it (`written`).
+  bool erase_is_shorter(int row, int col, int count, std::size_t move, std::size_t glyphs,
+                        const Cursor& written, const Target& next) {
+    const Look look = back_row(row)[col];
+    if (!traits_.erase_chars || !is_blank_look(look) || !(traits_.bce || !colours())) {
+      return false;
+    }
+    const std::size_t erase =
+        move + erase_chars_size(count) + move_size(Cursor{{row, col}, true, false}, next);
+    return erase < glyphs + move_size(written, next);
+  }
+
+  // The next cell to paint from (row, col) on, or the screen's cursor when
+  // none is left.
+  Target next_target(int row, int col) const {
+    const int cols = visible_cols(state_.size);
+    for (int r = row; r < visible_rows(state_.size); ++r) {
+      const Look* front = front_row(r);
+      const Look* back = back_row(r);
+      int c = r == row ? col : 0;
+      if (c == 0 && std::equal(back, back + cols, front)) continue;
+      for (; c < cols; ++c) {
+        if (front[c] != back[c]) return Target{{r, c}, true};
+      }
+    }
+    return Target{target_, false};
+  }
+
+  // The bytes of the move to `next` from `from`, as move_to would send it.
+  std::size_t move_size(const Cursor& from, const Target& next) {
+    const Cursor kept = state_.cursor;
+    const std::size_t start = out_.size();
+    state_.cursor = from;
+    move_to(next.at.row, next.at.col, next.printing);
+    const std::size_t size = out_.size() - start;
+    out_.resize(start);
+    state_.cursor = kept;
+    return size;
   }
 
   // Whether the run would write the terminal's bottom-right cell where
@@ -257,28 +313,67 @@ class Renderer::Painter {
     return out_.size() > start;
   }
 
-  void move_to(int row, int col) {
-    const Position at = state_.cursor;
-    const bool known = state_.cursor_known;
-    if (known && at.row == row && at.col == col) return;
-    state_.cursor_known = true;
-    state_.cursor = Position{row, col};
-    if (known && at.row == row && col == 0) {
+  // The cursor to (row, col), by the shortest of the moves that get it
+  // there. With `printing`, a character is written there next: from a
+  // deferred wrap, that character carries on at the next row's start,
+  // and nothing is sent; true then.
+  bool move_to(int row, int col, bool printing) {
+    const Cursor from = state_.cursor;
+    const bool same_row = from.known && from.at.row == row;
+    if (same_row && !from.wrap_pending && from.at.col == col) return false;
+    state_.cursor = Cursor{{row, col}, true, false};
+    if (from.wrap_pending && printing && row == from.at.row + 1 && col == 0) return true;
+    if (same_row && col == 0) {
       out_ += '\r';
-      return;
+      return false;
     }
-    if (known && at.row == row && col > at.col) {
-      // The shortest of a position, a move forward and the cells again; a
-      // tie goes to the cells, then to the position.
-      const std::size_t position = position_size(row, col);
-      const std::size_t forward = forward_size(col - at.col);
-      if (rewrite(row, at.col, col, std::min(position, forward))) return;
-      if (traits_.forward && forward < position) {
-        put_forward(out_, col - at.col);
+    const std::size_t position = position_size(row, col);
+    if (same_row && !from.wrap_pending && col > from.at.col &&
+        along_row(row, from.at.col, col, position)) {
+      return false;
+    }
+    if (from.known && row == from.at.row + 1 && next_row(row, col, position)) return false;
+    put_position(out_, row, col);
+    return false;
+  }
+
+  // Along `row` from `from` to `to`, if that takes fewer bytes than
+  // `most`: a move forward or the cells again, a tie going to the cells.
+  bool along_row(int row, int from, int to, std::size_t most) {
+    const std::size_t forward = forward_size(to - from);
+    if (rewrite(row, from, to, std::min(most, forward))) return true;
+    if (traits_.forward && forward < most) {
+      put_forward(out_, to - from);
+      return true;
+    }
+    return false;
+  }
+
+  // To (row, col) from the row above by NEL and a way along the row, if
+  // that takes fewer bytes than the `position`.
+  bool next_row(int row, int col, std::size_t position) {
+    if (!traits_.next_line || position <= kNextLine.size()) return false;
+    const std::size_t start = out_.size();
+    out_ += kNextLine;
+    if (col == 0 || along_row(row, 0, col, position - kNextLine.size())) return true;
+    out_.resize(start);
+    return false;
+  }
+
+  // The pen for a run: a blank run whose attributes change anyway also
+  // takes those of the text that is painted next in its background, so
+  // that one SGR does for both.
+  void set_run_pen(const Cell& cell, bool blank, const Target& next) {
+    const Pen& pen = state_.pen;
+    const bool changes = !pen.reset || (colours() && pen.bg != cell.bg);
+    if (blank && changes && next.printing) {
+      const Look ahead = back_row(next.at.row)[next.at.col];
+      if (!is_blank_look(ahead) && (!colours() || cell_of(ahead).bg == cell.bg)) {
+        set_pen(cell_of(ahead), false);
         return;
       }
     }
-    put_position(out_, row, col);
+    set_pen(cell, blank);
   }
 
   // Bring the terminal's attributes to what `cell` needs; a blank cell
@@ -348,6 +443,7 @@ class Renderer::Painter {
   Look* front_;
   const Look* back_;
   const Look blank_keeps_;
+  Position target_;  // where the screen's cursor is shown
 };
 
 Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)
@@ -377,7 +473,7 @@ void Renderer::prepare_restore() {
   if (traits_.cursor_addressing) {
     bytes = kResetAttributes;
     // Both coordinates, as the entry's own cursor addressing sends them.
-    put_position(bytes, state_.cursor.row, state_.cursor.col, true);
+    put_position(bytes, state_.cursor.at.row, state_.cursor.at.col, true);
   }
   const int next = 1 - restore_shown_;
   Restore& spare = restore_[static_cast<std::size_t>(next)];
@@ -444,8 +540,7 @@ void Renderer::first_frame(const Screen& screen) {
   } else {
     painter.blind_erase();
   }
-  painter.paint();
-  painter.place_cursor(screen);
+  painter.paint(screen);
   state_.painted = true;
 }
 
@@ -477,8 +572,7 @@ void Renderer::next_frame(const Screen& screen) {
       }
     }
   }
-  painter.paint();
-  painter.place_cursor(screen);
+  painter.paint(screen);
 }
 
 // Plain text: the rows down to the last one with text, each without its

@@ -84,11 +84,18 @@ class Renderer {
   // compare as plain memory.
   using Look = std::uint32_t;
 
+  // Where the terminal's cursor stands, as far as we know.
+  struct Cursor {
+    Position at;
+    bool known = false;
+    // Past the last column of `at.row`, the wrap deferred until the next
+    // character (am with xenl); `at` holds the last column.
+    bool wrap_pending = false;
+  };
   struct State {
     TerminalSize size;
     Pen pen;
-    Position cursor;
-    bool cursor_known = false;
+    Cursor cursor;
     bool painted = false;  // a first frame has cleared the terminal
   };
   class Painter;

@@ -141,6 +141,98 @@ TEST(RendererFrames, PlacesTheCursorAnewAfterTheLastColumn) {
             std::string::npos);
 }
 
+// Where the wrap waits for the next character (am with xenl), a row
+// written to its last column carries on at the start of the next; an
+// erase there, which a pending wrap would misplace, is placed first.
+TEST(RendererFrames, CarriesOnFromADeferredWrap) {
+  TerminalTraits traits{ColourMode::kAnsi16, true};
+  traits.erase_chars = true;
+  traits.deferred_wrap = true;
+  Screen screen;
+  write(screen, std::string(kColumns, 'x') + "y");
+  Renderer renderer(traits, utf8_glyphs());
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc +
+                                            "37m" + std::string(kColumns, 'x') + "y");
+  Screen next;
+  Renderer again(traits, utf8_glyphs());
+  again.frame(next, {});
+  write(next, std::string(kColumns, 'x'));
+  next.set_textbackground(4);
+  write(next, std::string(40, ' '));
+  EXPECT_EQ(again.frame(next, {}), kEsc + "37m" + std::string(kColumns, 'x') + kEsc + "41m" +
+                                       kEsc + "2H" + kEsc + "40X" + kEsc + "40C");
+}
+
+// A blank run whose background is sent anyway takes the colour of the
+// text after it in the same SGR, where that text has its background.
+TEST(RendererFrames, SetsABlankRunsBackgroundAndTheNextTextInOneSgr) {
+  struct Case {
+    int text_background;
+    std::string sent;
+  };
+  const Case cases[] = {{7, kEsc + "47;30m    ab"}, {1, kEsc + "47m    " + kEsc + "44;30mab"}};
+  for (const Case& c : cases) {
+    Screen screen;
+    Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+    renderer.frame(screen, {});
+    screen.set_textbackground(7);
+    write(screen, "    ");
+    screen.set_textcolor(0);
+    screen.set_textbackground(c.text_background);
+    write(screen, "ab");
+    EXPECT_EQ(renderer.frame(screen, {}), c.sent) << c.text_background;
+  }
+}
+
+// An erase leaves the cursor where it was, a write moves it past the
+// cells: each is weighed with the move on that it leaves.
+TEST(RendererFrames, ErasesABlankRunWhereThatIsShorterWithTheMoveOn) {
+  TerminalTraits traits{ColourMode::kAnsi16, true, true, true, true};
+  struct Case {
+    const char* name;
+    int next_row, next_col;
+    std::string run;  // the blank run at the top left as sent
+  };
+  const Case cases[] = {
+      {"a position next anyway", 1, 1, kEsc + "24X"},
+      {"the next cell right after", 0, 24, " " + kEsc + "23b"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    Renderer renderer(traits, utf8_glyphs());
+    renderer.frame(screen, {});
+    screen.set_textbackground(3);
+    write(screen, std::string(24, ' '));
+    screen.set_textbackground(0);
+    screen.console_write("\r");
+    screen.console_write(std::string(static_cast<std::size_t>(c.next_row), '\n'));
+    for (int i = 0; i < c.next_col; ++i) screen.stdout_put(' ');
+    write(screen, "a");
+    const std::string out = renderer.frame(screen, {});
+    EXPECT_EQ(out.substr(0, 5 + c.run.size()), kEsc + "46m" + c.run) << c.name << ": " << out;
+  }
+}
+
+// NEL and a short way along the row, where the entry has NEL, in place of
+// a position.
+TEST(RendererFrames, StartsTheNextRowByNelWhereShorter) {
+  for (const bool nel : {true, false}) {
+    TerminalTraits traits{ColourMode::kAnsi16, true};
+    traits.next_line = nel;
+    Screen screen;
+    Renderer renderer(traits, utf8_glyphs());
+    renderer.frame(screen, {});
+    write(screen, "ab\r\n c\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nd\r\n e");
+    const std::string sent = renderer.frame(screen, {});
+    // The blank before "c" is in the pen's colours: written again, it is
+    // shorter than a move forward.
+    const std::string expected =
+        nel ? kEsc + "37mab\x1b" "E c" + kEsc + "10Hd\x1b" "E e"
+            : kEsc + "37mab" + kEsc + "2;2Hc" + kEsc + "10Hd" + kEsc + "11;2He";
+    EXPECT_EQ(sent, expected) << nel;
+  }
+}
+
 TEST(RendererFrames, ASmallTerminalShowsThePartThatFits) {
   Screen screen;
   write(screen, "0123456789ABCDEF\r\n\r\n\r\nhidden row");
@@ -483,6 +575,7 @@ Capabilities xterm_like() {
   caps[StringCap::kSetab] = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
   caps[StringCap::kBold] = "\x1b[1m";
   caps[StringCap::kBlink] = "\x1b[5m";
+  caps[StringCap::kNel] = "\x1b" "E";
   return caps;
 }
 
@@ -553,6 +646,24 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
       {"dumb", dumb, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
       {"vt52", vt52, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
   };
+  // The wrap deferred (am with xenl) and NEL, where the entry addresses
+  // the cursor.
+  Capabilities linux_nel = linux;  // NEL as CR LF, which frames do not send
+  linux_nel[StringCap::kNel] = "\r\n";
+  struct Rows {
+    const char* name;
+    std::optional<Capabilities> caps;
+    bool deferred_wrap, next_line;
+  };
+  const Rows rows[] = {{"unknown", std::nullopt, false, false}, {"xterm", xterm, true, true},
+                       {"vt100", vt100, true, true},           {"linux", linux_nel, true, false},
+                       {"ansi", ansi, false, true},            {"dumb", dumb, false, false},
+                       {"vt52", vt52, false, false}};
+  for (const Rows& r : rows) {
+    const TerminalTraits got = traits_from_terminfo(r.caps, ColourMode::kAnsi16);
+    EXPECT_EQ(got.deferred_wrap, r.deferred_wrap) << r.name;
+    EXPECT_EQ(got.next_line, r.next_line) << r.name;
+  }
   for (const Case& c : cases) {
     const TerminalTraits got = traits_from_terminfo(c.caps, c.wanted);
     EXPECT_EQ(got.colours, c.traits.colours) << c.name;
@@ -709,7 +820,8 @@ std::string describe(const Config& s) {
                                                     : "none";
   return std::string(mode) + (s.traits.bce ? " bce" : " no-bce") +
          (s.traits.repeat ? " rep" : "") + (s.traits.erase_chars ? " ech" : "") +
-         (s.traits.bold ? "" : " no-bold") + (s.traits.blink ? " " : " no-blink ") +
+         (s.traits.bold ? "" : " no-bold") + (s.traits.deferred_wrap ? " xenl" : "") +
+         (s.traits.next_line ? " nel" : "") + (s.traits.blink ? " " : " no-blink ") +
          std::to_string(s.size.rows) + "x" + std::to_string(s.size.cols);
 }
 
@@ -796,6 +908,11 @@ TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
       all.push_back(TerminalTraits{mode, bce, true, true, true, bce, !bce});
       // Palette numbers, no forward move, the bottom-right cell left alone.
       all.push_back(TerminalTraits{mode, bce, true, false, !bce, true, true, false, false, true});
+      // The wrap deferred (am with xenl), with NEL and without.
+      all.push_back(
+          TerminalTraits{mode, bce, true, bce, true, true, true, true, false, false, true, true});
+      all.push_back(
+          TerminalTraits{mode, bce, true, !bce, true, true, true, false, false, false, true, false});
     }
   }
   for (const TerminalSize size : sizes) {
