@@ -23,37 +23,53 @@ constexpr int kDirectText = 38;
 constexpr int kDirectBackground = 48;
 constexpr int kDirectRgb = 2;
 constexpr int kIndexed = 5;
-// The longest number a control carries here.
-constexpr std::size_t kNumberDigits = 11;
-
 std::size_t digits(int n) {
   std::size_t count = 1;
   for (; n >= 10; n /= 10) ++count;
   return count;
 }
 
-void put_number(std::string& out, int n) {
-  char text[kNumberDigits];
-  out.append(text, std::to_chars(text, text + sizeof text, n).ptr);
-}
+// A cursor control put together before it joins the frame in one append:
+// CSI, at most two numbers, the final byte.
+class Csi {
+ public:
+  Csi() { add(kCsi); }
+  void add(std::string_view text) {
+    text.copy(bytes_.data() + size_, text.size());
+    size_ += text.size();
+  }
+  void add(int n) {
+    size_ = static_cast<std::size_t>(
+        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr -
+        bytes_.data());
+  }
+  void append_to(std::string& out, char final) {
+    bytes_[size_++] = final;
+    out.append(bytes_.data(), size_);
+  }
+
+ private:
+  std::array<char, 32> bytes_;
+  std::size_t size_ = 0;
+};
 
 // CSI, one number, the final byte.
 void put_sequence(std::string& out, int n, char final) {
-  out += kCsi;
-  put_number(out, n);
-  out += final;
+  Csi csi;
+  csi.add(n);
+  csi.append_to(out, final);
 }
 
 }  // namespace
 
 void put_position(std::string& out, int row, int col, bool both) {
-  out += kCsi;
-  if (both || row > 0 || col > 0) put_number(out, row + 1);
+  Csi csi;
+  if (both || row > 0 || col > 0) csi.add(row + 1);
   if (both || col > 0) {
-    out += ';';
-    put_number(out, col + 1);
+    csi.add(";");
+    csi.add(col + 1);
   }
-  out += kPositionFinal;
+  csi.append_to(out, kPositionFinal);
 }
 
 std::size_t position_size(int row, int col) {
@@ -64,12 +80,9 @@ std::size_t position_size(int row, int col) {
 }
 
 void put_forward(std::string& out, int cells) {
-  if (cells > 1) {
-    put_sequence(out, cells, kForwardFinal);
-  } else {
-    out += kCsi;
-    out += kForwardFinal;
-  }
+  Csi csi;
+  if (cells > 1) csi.add(cells);
+  csi.append_to(out, kForwardFinal);
 }
 
 std::size_t forward_size(int cells) { return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1; }

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -163,7 +164,7 @@ class Renderer::Painter {
   // Where the cursor goes next.
   struct Target {
     Position at;
-    bool printing;  // to a cell to paint, most likely with a character
+    bool printing = false;  // to a cell to paint, most likely with a character
   };
 
   bool colours() const { return traits_.colours != ColourMode::kNone; }
@@ -196,7 +197,9 @@ class Renderer::Painter {
     const Look look = back_row(row)[col];
     const Cell cell = cell_of(look);
     const bool blank = is_blank_look(look);
-    const Target next = next_target(row, col + count);
+    // A blank run looks ahead: it may take the pen of the text after it,
+    // and an erase is weighed with the move on to that.
+    const Target next = blank ? next_target(row, col + count) : Target{};
     const Cursor before = state_.cursor;
     const bool carried = move_to(row, col, true);
     set_run_pen(cell, blank, next);
@@ -249,9 +252,10 @@ class Renderer::Painter {
     if (!traits_.erase_chars || !is_blank_look(look) || !(traits_.bce || !colours())) {
       return false;
     }
-    const std::size_t erase =
-        move + erase_chars_size(count) + move_size(Cursor{{row, col}, true, false}, next);
-    return erase < glyphs + move_size(written, next);
+    const std::size_t by_glyphs = glyphs + move_size(written, next);
+    const std::size_t erase = move + erase_chars_size(count);
+    return erase < by_glyphs &&
+           erase + move_size(Cursor{{row, col}, true, false}, next) < by_glyphs;
   }
 
   // The next cell to paint from (row, col) on, or the screen's cursor when
@@ -271,15 +275,8 @@ class Renderer::Painter {
   }
 
   // The bytes of the move to `next` from `from`, as move_to would send it.
-  std::size_t move_size(const Cursor& from, const Target& next) {
-    const Cursor kept = state_.cursor;
-    const std::size_t start = out_.size();
-    state_.cursor = from;
-    move_to(next.at.row, next.at.col, next.printing);
-    const std::size_t size = out_.size() - start;
-    out_.resize(start);
-    state_.cursor = kept;
-    return size;
+  std::size_t move_size(const Cursor& from, const Target& next) const {
+    return plan_move(from, next.at.row, next.at.col, next.printing).size;
   }
 
   // Whether the run would write the terminal's bottom-right cell where
@@ -289,75 +286,100 @@ class Renderer::Painter {
            col + count == state_.size.cols;
   }
 
-  // Append the glyphs that show the cells of `row` from `from` up to `to`
-  // again as they are, in the current attributes, if they take at most
-  // `most` bytes; else append nothing. Whether they were appended.
-  bool rewrite(int row, int from, int to, std::size_t most) {
+  // The bytes of the glyphs that show the cells of `row` from `from` up to
+  // `to` again as they are, in the current attributes, if they take at
+  // most `most`; else kNoRewrite.
+  static constexpr std::size_t kNoRewrite = static_cast<std::size_t>(-1);
+  std::size_t rewrite_size(int row, int from, int to, std::size_t most) const {
     const Pen& pen = state_.pen;
-    if (!pen.reset) return false;
-    const std::size_t start = out_.size();
+    if (!pen.reset) return kNoRewrite;
+    std::size_t size = 0;
     const Look* front = front_row(row);
     for (int c = from; c < to; ++c) {
       const Look look = front[c];
       const Cell shown = cell_of(look);
       const bool blank = is_blank_look(look);
-      const std::string_view glyph = glyphs_[shown.ch];
-      if (look == kUnknownLook || out_.size() - start + glyph.size() > most ||
+      size += glyphs_[shown.ch].size();
+      if (look == kUnknownLook || size > most ||
           (colours() && (pen.bg != shown.bg || (!blank && pen.fg != shown.fg))) ||
           (!blank && traits_.blink && pen.blink != static_cast<int>(shown.blink))) {
-        out_.resize(start);
-        return false;
+        return kNoRewrite;
       }
-      out_ += glyph;
     }
-    return out_.size() > start;
+    return size > 0 ? size : kNoRewrite;
   }
 
-  // The cursor to (row, col), by the shortest of the moves that get it
-  // there. With `printing`, a character is written there next: from a
-  // deferred wrap, that character carries on at the next row's start,
-  // and nothing is sent; true then.
-  bool move_to(int row, int col, bool printing) {
-    const Cursor from = state_.cursor;
+  // A way for the cursor to get somewhere, and its bytes.
+  enum class Way {
+    kStay,      // it is there already
+    kCarryOn,   // from a deferred wrap: the next character lands there
+    kReturn,    // CR
+    kRewrite,   // the cells on the way written again
+    kForward,   // CUF
+    kPosition,  // CUP
+  };
+  struct Move {
+    bool next_line;  // NEL first, then `way` along the row from its start
+    Way way;
+    std::size_t size;
+  };
+
+  // The shortest way from `from` to (row, col). With `printing`, a
+  // character is written there next: from a deferred wrap, that character
+  // carries on at the next row's start with nothing sent.
+  Move plan_move(const Cursor& from, int row, int col, bool printing) const {
     const bool same_row = from.known && from.at.row == row;
-    if (same_row && !from.wrap_pending && from.at.col == col) return false;
-    state_.cursor = Cursor{{row, col}, true, false};
-    if (from.wrap_pending && printing && row == from.at.row + 1 && col == 0) return true;
-    if (same_row && col == 0) {
-      out_ += '\r';
-      return false;
+    if (same_row && !from.wrap_pending && from.at.col == col) return {false, Way::kStay, 0};
+    if (from.wrap_pending && printing && row == from.at.row + 1 && col == 0) {
+      return {false, Way::kCarryOn, 0};
     }
+    if (same_row && col == 0) return {false, Way::kReturn, 1};
     const std::size_t position = position_size(row, col);
-    if (same_row && !from.wrap_pending && col > from.at.col &&
-        along_row(row, from.at.col, col, position)) {
-      return false;
+    if (same_row && !from.wrap_pending && col > from.at.col) {
+      if (const std::optional<Move> along = plan_along(row, from.at.col, col, position)) {
+        return *along;
+      }
     }
-    if (from.known && row == from.at.row + 1 && next_row(row, col, position)) return false;
-    put_position(out_, row, col);
-    return false;
+    if (traits_.next_line && from.known && row == from.at.row + 1 &&
+        position > kNextLine.size()) {
+      if (col == 0) return {true, Way::kStay, kNextLine.size()};
+      if (std::optional<Move> along = plan_along(row, 0, col, position - kNextLine.size())) {
+        return {true, along->way, kNextLine.size() + along->size};
+      }
+    }
+    return {false, Way::kPosition, position};
   }
 
-  // Along `row` from `from` to `to`, if that takes fewer bytes than
-  // `most`: a move forward or the cells again, a tie going to the cells.
-  bool along_row(int row, int from, int to, std::size_t most) {
+  // Along `row` from `from` to `to` in fewer bytes than `most`: a move
+  // forward or the cells again, a tie going to the cells.
+  std::optional<Move> plan_along(int row, int from, int to, std::size_t most) const {
     const std::size_t forward = forward_size(to - from);
-    if (rewrite(row, from, to, std::min(most, forward))) return true;
-    if (traits_.forward && forward < most) {
-      put_forward(out_, to - from);
-      return true;
-    }
-    return false;
+    const std::size_t cells = rewrite_size(row, from, to, std::min(most, forward));
+    if (cells != kNoRewrite) return Move{false, Way::kRewrite, cells};
+    if (traits_.forward && forward < most) return Move{false, Way::kForward, forward};
+    return std::nullopt;
   }
 
-  // To (row, col) from the row above by NEL and a way along the row, if
-  // that takes fewer bytes than the `position`.
-  bool next_row(int row, int col, std::size_t position) {
-    if (!traits_.next_line || position <= kNextLine.size()) return false;
-    const std::size_t start = out_.size();
-    out_ += kNextLine;
-    if (col == 0 || along_row(row, 0, col, position - kNextLine.size())) return true;
-    out_.resize(start);
-    return false;
+  // The cursor to (row, col) by the shortest way; whether it carries on
+  // from a deferred wrap (`printing`: a character is written there next).
+  bool move_to(int row, int col, bool printing) {
+    const Move move = plan_move(state_.cursor, row, col, printing);
+    int from = move.next_line ? 0 : state_.cursor.at.col;
+    if (move.next_line) out_ += kNextLine;
+    switch (move.way) {
+      case Way::kStay:
+      case Way::kCarryOn: break;
+      case Way::kReturn: out_ += '\r'; break;
+      case Way::kRewrite:
+        for (const Look* front = front_row(row); from < col; ++from) {
+          out_ += glyphs_[cell_of(front[from]).ch];
+        }
+        break;
+      case Way::kForward: put_forward(out_, col - from); break;
+      case Way::kPosition: put_position(out_, row, col); break;
+    }
+    state_.cursor = Cursor{{row, col}, true, false};
+    return move.way == Way::kCarryOn;
   }
 
   // The pen for a run: a blank run whose attributes change anyway also
