@@ -247,7 +247,7 @@ class Renderer::Painter {
   // leaves the cursor, takes fewer bytes than `glyphs` of glyphs and the
   // move on from where they leave it (`written`).
   bool erase_is_shorter(int row, int col, int count, std::size_t move, std::size_t glyphs,
-                        const Cursor& written, const Target& next) {
+                        const Cursor& written, const Target& next) const {
     const Look look = back_row(row)[col];
     if (!traits_.erase_chars || !is_blank_look(look) || !(traits_.bce || !colours())) {
       return false;
