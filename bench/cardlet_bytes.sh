@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Bytes Cardlet sends to the terminal over its whole run (clear, sixteen
 # card rows, pause, clear), in an 80x25 pseudo-terminal recorded by
-# util-linux script, for each kind of terminal. Goals: at most 1,100 bytes
-# with xterm-256color (bce, repeat), at most 4,000 without bce
-# (tmux-256color), no colour attribute at all for vt100, no escape byte at
+# util-linux script, for each kind of terminal. Goals: at most 984 bytes
+# with xterm-256color (bce, repeat), within 1% of the 975 of a frame built
+# by hand; at most 3,834 without bce (tmux-256color), within 1% of 3,797;
+# no colour attribute at all for vt100, no escape byte at
 # all for dumb nor for the terminals whose cursor addressing is not ANSI
 # (vt52, adm3a), no 24-bit colour for an eight-colour terminal even when
 # COLORTERM asks for it, and on dumb no byte more for twenty resizes during
@@ -89,6 +90,7 @@ done <<'TERMINALS'
 8 colours, COLORTERM=truecolor (screen)|screen|COLORTERM=truecolor|
 24-bit colour, bce (xterm-256color)|xterm-256color|COLORTERM=truecolor|
 8 colours, am without xenl (ansi)|ansi||
+palette colours (rxvt-unicode-256color)|rxvt-unicode-256color||
 no colours (vt100)|vt100||
 no cursor addressing (dumb)|dumb||
 dumb, 20 resizes during the pause|dumb||20
@@ -96,8 +98,8 @@ addressing not ANSI (vt52)|vt52||
 addressing not ANSI (adm3a)|adm3a||
 TERMINALS
 
-check "at most 1100 bytes with xterm-256color ($xterm)" "$(at_most "$xterm" 1100)"
-check "at most 4000 bytes without bce ($tmux)" "$(at_most "$tmux" 4000)"
+check "at most 984 bytes with xterm-256color ($xterm)" "$(at_most "$xterm" 984)"
+check "at most 3834 bytes without bce ($tmux)" "$(at_most "$tmux" 3834)"
 check "no colour attribute for vt100 ($vt100_colours)" "$(at_most "$vt100_colours" 0)"
 check "no escape byte for dumb ($dumb_escapes)" "$(at_most "$dumb_escapes" 0)"
 check "no 24-bit colour for screen with COLORTERM=truecolor (${screen_direct:-?})" \

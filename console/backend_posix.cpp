@@ -271,7 +271,7 @@ void TerminalDisplay::present_holding_signals(const Screen& screen, const sigset
   }
   if (repaint_ != 0) {
     repaint_ = 0;
-    terminal_->forget_shown();
+    terminal_->invalidate();
   }
   terminal_->show(screen, &wait_mask);
 }
@@ -306,7 +306,7 @@ void TerminalDisplay::finish(const Screen& screen, bool exiting) {
   // Signals that come meanwhile act once the terminal is handed back, or
   // while it is waited for: stopped output must not keep them out.
   SignalGuard guard(handled_);
-  if (repaint_ != 0) terminal_->forget_shown();
+  if (repaint_ != 0) terminal_->invalidate();
   terminal_->finish(screen, &guard.before());
   finished_ = true;
   restore_signal_handlers(!exiting);

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "render.h"
 
+#include "ecma48.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -16,14 +18,12 @@ namespace console {
 namespace {
 
 constexpr int kUnknown = -1;
-constexpr std::string_view kCsi = "\x1b[";  // what every control sequence begins with
 constexpr std::size_t kFrameReserve = 64 * 1024;
 constexpr int kBackgrounds = 8;
 
 // DOS colour order (blue first) against ANSI order (red first).
 constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kFirstBright = 8;
-constexpr int kAnsiColours = 16;
 // Line ends as the terminal's output processing expects them.
 constexpr std::string_view kLineEnd = "\n";
 // About the bytes of a clear: below that many cells saved, not worth it.
@@ -46,26 +46,6 @@ constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA},
 // A space and a zero byte both show as an empty cell, whose text colour
 // cannot be seen.
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
-
-std::size_t digits(int n) {
-  std::size_t count = 1;
-  for (; n >= 10; n /= 10) ++count;
-  return count;
-}
-
-std::size_t cursor_position_size(int row, int col) {
-  std::size_t size = kCsi.size() + 1;
-  if (row > 0 || col > 0) size += digits(row + 1);
-  if (col > 0) size += 1 + digits(col + 1);
-  return size;
-}
-
-std::size_t cursor_forward_size(int cells) {
-  return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1;
-}
-
-std::size_t repeat_size(int times) { return kCsi.size() + digits(times) + 1; }
-std::size_t erase_chars_size(int cells) { return kCsi.size() + digits(cells) + 1; }
 
 bool is_blank_row(const Screen& screen, int row) {
   for (int col = 0; col < kColumns; ++col) {
@@ -127,148 +107,7 @@ std::array<int, kBackgrounds> blanks_by_background(const std::uint32_t* looks, T
   return count;
 }
 
-// One escape sequence, put together before it joins the frame in one
-// append: the longest, an SGR with both colours in 24 bits, is under 64
-// bytes.
-class Sequence {
- public:
-  explicit Sequence(char last) : last_(last) { add(kCsi); }
-  void add(std::string_view text) {
-    text.copy(bytes_.data() + size_, text.size());
-    size_ += text.size();
-  }
-  void add_number(int n) {
-    size_ = static_cast<std::size_t>(
-        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr - bytes_.data());
-  }
-  // A parameter of an SGR: separated from the one before.
-  void add_param(int n) {
-    if (size_ > kCsi.size()) bytes_[size_++] = ';';
-    add_number(n);
-  }
-  bool has_params() const { return size_ > kCsi.size(); }
-  // The sequence, with its final byte, at the end of `out`.
-  void append_to(std::string& out) {
-    bytes_[size_++] = last_;
-    out.append(bytes_.data(), size_);
-  }
-
- private:
-  std::array<char, 64> bytes_;
-  std::size_t size_ = 0;
-  char last_;
-};
-
-// ---- What frames send: every control, as ECMA-48 writes it ---------------
-
-constexpr std::string_view kResetAttributes = "\x1b[0m";  // SGR 0
-constexpr char kPositionFinal = 'H';    // CUP
-constexpr char kForwardFinal = 'C';     // CUF
-constexpr char kRepeatFinal = 'b';      // REP
-constexpr char kEraseCharsFinal = 'X';  // ECH
-constexpr char kEraseFinal = 'J';       // ED
-constexpr char kAttributesFinal = 'm';  // SGR
-constexpr int kEraseAll = 2;
-// SGR parameters.
-constexpr int kResetParam = 0;
-constexpr int kBoldParam = 1;
-constexpr int kBlinkParam = 5;
-constexpr int kNormalIntensity = 22;
-constexpr int kSteadyParam = 25;
-constexpr int kTextBase = 30;
-constexpr int kBrightTextBase = 90;
-constexpr int kBackgroundBase = 40;
-constexpr int kDirectText = 38;
-constexpr int kDirectBackground = 48;
-constexpr int kDirectRgb = 2;
-constexpr int kIndexed = 5;
-
-// A cursor position, 0-based. Parameters that ECMA-48 defaults to 1 are
-// left out unless `both` asks for them.
-void put_position(std::string& out, int row, int col, bool both = false) {
-  Sequence move(kPositionFinal);
-  if (both || row > 0 || col > 0) move.add_number(row + 1);
-  if (both || col > 0) {
-    move.add(";");
-    move.add_number(col + 1);
-  }
-  move.append_to(out);
-}
-
-void put_forward(std::string& out, int cells) {
-  Sequence move(kForwardFinal);
-  if (cells > 1) move.add_number(cells);
-  move.append_to(out);
-}
-
-// The character just written, `times` more.
-void put_repeat(std::string& out, int times) {
-  Sequence again(kRepeatFinal);
-  again.add_number(times);
-  again.append_to(out);
-}
-
-void put_erase_chars(std::string& out, int cells) {
-  Sequence blanks(kEraseCharsFinal);
-  blanks.add_number(cells);
-  blanks.append_to(out);
-}
-
-void put_erase_screen(std::string& out) {
-  Sequence erase(kEraseFinal);
-  erase.add_number(kEraseAll);
-  erase.append_to(out);
-}
-
-// SGR parameters of the colours in ANSI order: text 0-15, background 0-7.
-int text_param(int ansi) {
-  return ansi < kFirstBright ? kTextBase + ansi : kBrightTextBase + ansi - kFirstBright;
-}
-int background_param(int ansi) { return kBackgroundBase + ansi; }
-
-void put_attribute(std::string& out, int param) {
-  Sequence sgr(kAttributesFinal);
-  sgr.add_param(param);
-  sgr.append_to(out);
-}
-
-// A colour in ANSI order as a palette number: text or background.
-void add_indexed(Sequence& params, int ansi, bool background) {
-  params.add_param(background ? kDirectBackground : kDirectText);
-  params.add_param(kIndexed);
-  params.add_param(ansi);
-}
-
-void put_indexed(std::string& out, int ansi, bool background) {
-  Sequence sgr(kAttributesFinal);
-  add_indexed(sgr, ansi, background);
-  sgr.append_to(out);
-}
-
 }  // namespace
-
-std::string ecma48(Control control, int first, int second) {
-  std::string out;
-  switch (control) {
-    case Control::kPosition: put_position(out, first, second, true); break;
-    case Control::kShortPosition: put_position(out, first, second); break;
-    case Control::kForward: put_forward(out, first); break;
-    case Control::kRepeat:
-      out += static_cast<char>(first);
-      put_repeat(out, second - 1);
-      break;
-    case Control::kEraseChars: put_erase_chars(out, first); break;
-    case Control::kEraseScreen: put_erase_screen(out); break;
-    case Control::kTextColour: put_attribute(out, text_param(first)); break;
-    case Control::kBackground: put_attribute(out, background_param(first)); break;
-    case Control::kIndexedText: put_indexed(out, first, false); break;
-    case Control::kIndexedBackground: put_indexed(out, first, true); break;
-    case Control::kBold: put_attribute(out, kBoldParam); break;
-    case Control::kBlink: put_attribute(out, kBlinkParam); break;
-    case Control::kReset: out = kResetAttributes; break;
-  }
-  return out;
-}
 
 // Paints one frame of the renderer's: its state and its output buffer, from
 // the screen's looks in `back_`.
@@ -296,9 +135,12 @@ class Renderer::Painter {
   // Clear away whatever was there; the cells' colours stay unknown.
   void blind_erase() { put_erase_screen(out_); }
 
-  void paint() {
+  // Every cell that differs, then the terminal's cursor where the
+  // screen's is, or as near as it fits.
+  void paint(const Screen& screen) {
     const int cols = visible_cols(state_.size);
     const int rows = visible_rows(state_.size);
+    target_ = Position{std::min(screen.row(), rows - 1), std::min(screen.col(), cols - 1)};
     for (int row = 0; row < rows; ++row) {
       const Look* front = front_row(row);
       const Look* back = back_row(row);
@@ -312,18 +154,19 @@ class Renderer::Painter {
         col += put_run(row, col, run_length(row, col));
       }
     }
-  }
-
-  // The terminal's cursor where the screen's is, or as near as it fits.
-  void place_cursor(const Screen& screen) {
-    move_to(std::min(screen.row(), visible_rows(state_.size) - 1),
-            std::min(screen.col(), visible_cols(state_.size) - 1));
+    move_to(target_.row, target_.col, false);
   }
 
   Look* front_row(int row) const { return front_ + index(row, 0); }
   const Look* back_row(int row) const { return back_ + row * kColumns; }
 
  private:
+  // Where the cursor goes next.
+  struct Target {
+    Position at;
+    bool printing = false;  // to a cell to paint, most likely with a character
+  };
+
   bool colours() const { return traits_.colours != ColourMode::kNone; }
   std::size_t index(int row, int col) const {
     return static_cast<std::size_t>(row * visible_cols(state_.size) + col);
@@ -342,7 +185,8 @@ class Renderer::Painter {
   }
 
   // `count` cells like the one at (row, col) in the fewest bytes: the
-  // glyphs themselves, one glyph and a repeat, or an erase for blanks.
+  // glyphs themselves, one glyph and a repeat, or an erase for blanks,
+  // each with the move on to the next cell to paint that it leaves.
   int put_run(int row, int col, int count) {
     if (reaches_last_cell(row, col, count)) {
       // Left as it is: what the terminal shows there is taken for right,
@@ -353,20 +197,27 @@ class Renderer::Painter {
     const Look look = back_row(row)[col];
     const Cell cell = cell_of(look);
     const bool blank = is_blank_look(look);
-    move_to(row, col);
-    set_pen(cell, blank);
+    // A blank run looks ahead: it may take the pen of the text after it,
+    // and an erase is weighed with the move on to that.
+    const Target next = blank ? next_target(row, col + count) : Target{};
+    const Cursor before = state_.cursor;
+    const bool carried = move_to(row, col, true);
+    set_run_pen(cell, blank, next);
     const std::string_view glyph = glyphs_[cell.ch];
     const std::size_t plain = glyph.size() * static_cast<std::size_t>(count);
     // Some terminals repeat only a character of one byte.
     const std::size_t repeat = traits_.repeat && count > 1 && glyph.size() == 1
                                    ? glyph.size() + repeat_size(count - 1)
                                    : plain;
-    // An erase leaves the cursor behind: count the move past the cells too.
-    const bool can_ech = traits_.erase_chars && blank && (traits_.bce || !colours());
-    const std::size_t erase =
-        can_ech ? 2 * erase_chars_size(count) : plain;
     std::fill_n(front_row(row) + col, count, look);
-    if (erase < plain && erase < repeat) {
+    const Cursor written = after_glyphs(row, col + count);
+    // A character carries a deferred wrap on; an erase needs the move.
+    const std::size_t erase_move = carried ? move_size(before, Target{{row, col}, false}) : 0;
+    if (erase_is_shorter(row, col, count, erase_move, std::min(plain, repeat), written, next)) {
+      if (carried) {
+        state_.cursor = before;
+        move_to(row, col, false);
+      }
       put_erase_chars(out_, count);
       return count;  // the cursor stays where it was
     }
@@ -378,14 +229,54 @@ class Renderer::Painter {
     } else {
       for (int i = 0; i < count; ++i) out_ += glyph;
     }
-    // After the last column the terminal defers its wrap, and terminals
-    // differ in what comes next: the next write places the cursor anew.
-    if (col + count < state_.size.cols) {
-      state_.cursor.col = col + count;
-    } else {
-      state_.cursor_known = false;
-    }
+    state_.cursor = written;
     return count;
+  }
+
+  // Where the cursor is after glyphs written up to `end` of `row`. After
+  // the last column, terminals whose wrap is not deferred differ in what
+  // comes next: the next write places the cursor anew.
+  Cursor after_glyphs(int row, int end) const {
+    if (end < state_.size.cols) return Cursor{{row, end}, true, false};
+    if (traits_.deferred_wrap) return Cursor{{row, end - 1}, true, true};
+    return Cursor{};
+  }
+
+  // Whether blanking the run's `count` cells by an erase (after a move of
+  // `move` bytes to the run), with the move on to `next` from where it
+  // leaves the cursor, takes fewer bytes than `glyphs` of glyphs and the
+  // move on from where they leave it (`written`).
+  bool erase_is_shorter(int row, int col, int count, std::size_t move, std::size_t glyphs,
+                        const Cursor& written, const Target& next) const {
+    const Look look = back_row(row)[col];
+    if (!traits_.erase_chars || !is_blank_look(look) || !(traits_.bce || !colours())) {
+      return false;
+    }
+    const std::size_t by_glyphs = glyphs + move_size(written, next);
+    const std::size_t erase = move + erase_chars_size(count);
+    return erase < by_glyphs &&
+           erase + move_size(Cursor{{row, col}, true, false}, next) < by_glyphs;
+  }
+
+  // The next cell to paint from (row, col) on, or the screen's cursor when
+  // none is left.
+  Target next_target(int row, int col) const {
+    const int cols = visible_cols(state_.size);
+    for (int r = row; r < visible_rows(state_.size); ++r) {
+      const Look* front = front_row(r);
+      const Look* back = back_row(r);
+      int c = r == row ? col : 0;
+      if (c == 0 && std::equal(back, back + cols, front)) continue;
+      for (; c < cols; ++c) {
+        if (front[c] != back[c]) return Target{{r, c}, true};
+      }
+    }
+    return Target{target_, false};
+  }
+
+  // The bytes of the move to `next` from `from`, as move_to would send it.
+  std::size_t move_size(const Cursor& from, const Target& next) const {
+    return plan_move(from, next.at.row, next.at.col, next.printing).size;
   }
 
   // Whether the run would write the terminal's bottom-right cell where
@@ -395,61 +286,125 @@ class Renderer::Painter {
            col + count == state_.size.cols;
   }
 
-  // Append the glyphs that show the cells of `row` from `from` up to `to`
-  // again as they are, in the current attributes, if they take at most
-  // `most` bytes; else append nothing. Whether they were appended.
-  bool rewrite(int row, int from, int to, std::size_t most) {
+  // The bytes of the glyphs that show the cells of `row` from `from` up to
+  // `to` again as they are, in the current attributes, if they take at
+  // most `most`; else kNoRewrite.
+  static constexpr std::size_t kNoRewrite = static_cast<std::size_t>(-1);
+  std::size_t rewrite_size(int row, int from, int to, std::size_t most) const {
     const Pen& pen = state_.pen;
-    if (!pen.reset) return false;
-    const std::size_t start = out_.size();
+    if (!pen.reset) return kNoRewrite;
+    std::size_t size = 0;
     const Look* front = front_row(row);
     for (int c = from; c < to; ++c) {
       const Look look = front[c];
       const Cell shown = cell_of(look);
       const bool blank = is_blank_look(look);
-      const std::string_view glyph = glyphs_[shown.ch];
-      if (look == kUnknownLook || out_.size() - start + glyph.size() > most ||
+      size += glyphs_[shown.ch].size();
+      if (look == kUnknownLook || size > most ||
           (colours() && (pen.bg != shown.bg || (!blank && pen.fg != shown.fg))) ||
           (!blank && traits_.blink && pen.blink != static_cast<int>(shown.blink))) {
-        out_.resize(start);
-        return false;
+        return kNoRewrite;
       }
-      out_ += glyph;
     }
-    return out_.size() > start;
+    return size > 0 ? size : kNoRewrite;
   }
 
-  void move_to(int row, int col) {
-    const Position at = state_.cursor;
-    const bool known = state_.cursor_known;
-    if (known && at.row == row && at.col == col) return;
-    state_.cursor_known = true;
-    state_.cursor = Position{row, col};
-    if (known && at.row == row && col == 0) {
-      out_ += '\r';
-      return;
+  // A way for the cursor to get somewhere, and its bytes.
+  enum class Way {
+    kStay,      // it is there already
+    kCarryOn,   // from a deferred wrap: the next character lands there
+    kReturn,    // CR
+    kRewrite,   // the cells on the way written again
+    kForward,   // CUF
+    kPosition,  // CUP
+  };
+  struct Move {
+    bool next_line;  // NEL first, then `way` along the row from its start
+    Way way;
+    std::size_t size;
+  };
+
+  // The shortest way from `from` to (row, col). With `printing`, a
+  // character is written there next: from a deferred wrap, that character
+  // carries on at the next row's start with nothing sent.
+  Move plan_move(const Cursor& from, int row, int col, bool printing) const {
+    const bool same_row = from.known && from.at.row == row;
+    if (same_row && !from.wrap_pending && from.at.col == col) return {false, Way::kStay, 0};
+    if (from.wrap_pending && printing && row == from.at.row + 1 && col == 0) {
+      return {false, Way::kCarryOn, 0};
     }
-    if (known && at.row == row && col > at.col) {
-      // The shortest of a position, a move forward and the cells again; a
-      // tie goes to the cells, then to the position.
-      const std::size_t position = cursor_position_size(row, col);
-      const std::size_t forward = cursor_forward_size(col - at.col);
-      if (rewrite(row, at.col, col, std::min(position, forward))) return;
-      if (traits_.forward && forward < position) {
-        put_forward(out_, col - at.col);
+    if (same_row && col == 0) return {false, Way::kReturn, 1};
+    const std::size_t position = position_size(row, col);
+    if (same_row && !from.wrap_pending && col > from.at.col) {
+      if (const std::optional<Move> along = plan_along(row, from.at.col, col, position)) {
+        return *along;
+      }
+    }
+    if (traits_.next_line && from.known && row == from.at.row + 1 &&
+        position > kNextLine.size()) {
+      if (col == 0) return {true, Way::kStay, kNextLine.size()};
+      if (std::optional<Move> along = plan_along(row, 0, col, position - kNextLine.size())) {
+        return {true, along->way, kNextLine.size() + along->size};
+      }
+    }
+    return {false, Way::kPosition, position};
+  }
+
+  // Along `row` from `from` to `to` in fewer bytes than `most`: a move
+  // forward or the cells again, a tie going to the cells.
+  std::optional<Move> plan_along(int row, int from, int to, std::size_t most) const {
+    const std::size_t forward = forward_size(to - from);
+    const std::size_t cells = rewrite_size(row, from, to, std::min(most, forward));
+    if (cells != kNoRewrite) return Move{false, Way::kRewrite, cells};
+    if (traits_.forward && forward < most) return Move{false, Way::kForward, forward};
+    return std::nullopt;
+  }
+
+  // The cursor to (row, col) by the shortest way; whether it carries on
+  // from a deferred wrap (`printing`: a character is written there next).
+  bool move_to(int row, int col, bool printing) {
+    const Move move = plan_move(state_.cursor, row, col, printing);
+    int from = move.next_line ? 0 : state_.cursor.at.col;
+    if (move.next_line) out_ += kNextLine;
+    switch (move.way) {
+      case Way::kStay:
+      case Way::kCarryOn: break;
+      case Way::kReturn: out_ += '\r'; break;
+      case Way::kRewrite:
+        for (const Look* front = front_row(row); from < col; ++from) {
+          out_ += glyphs_[cell_of(front[from]).ch];
+        }
+        break;
+      case Way::kForward: put_forward(out_, col - from); break;
+      case Way::kPosition: put_position(out_, row, col); break;
+    }
+    state_.cursor = Cursor{{row, col}, true, false};
+    return move.way == Way::kCarryOn;
+  }
+
+  // The pen for a run: a blank run whose attributes change anyway also
+  // takes those of the text that is painted next in its background, so
+  // that one SGR does for both.
+  void set_run_pen(const Cell& cell, bool blank, const Target& next) {
+    const Pen& pen = state_.pen;
+    const bool changes = !pen.reset || (colours() && pen.bg != cell.bg);
+    if (blank && changes && next.printing) {
+      const Look ahead = back_row(next.at.row)[next.at.col];
+      if (!is_blank_look(ahead) && (!colours() || cell_of(ahead).bg == cell.bg)) {
+        set_pen(cell_of(ahead), false);
         return;
       }
     }
-    put_position(out_, row, col);
+    set_pen(cell, blank);
   }
 
   // Bring the terminal's attributes to what `cell` needs; a blank cell
   // needs only its background.
   void set_pen(const Cell& cell, bool blank) {
     Pen& pen = state_.pen;
-    Sequence params(kAttributesFinal);
+    Sgr params;
     if (!pen.reset) {
-      params.add_param(kResetParam);
+      params.add(kResetParam);
       pen = Pen{true, kUnknown, kUnknown, 0, 0};
     }
     if (colours() && pen.bg != cell.bg) {
@@ -461,14 +416,14 @@ class Renderer::Painter {
       pen.fg = cell.fg;
     }
     if (traits_.blink && !blank && pen.blink != static_cast<int>(cell.blink)) {
-      params.add_param(cell.blink ? kBlinkParam : kSteadyParam);
+      params.add(cell.blink ? kBlinkParam : kSteadyParam);
       pen.blink = cell.blink;
     }
-    if (params.has_params()) params.append_to(out_);
+    if (!params.empty()) params.append_to(out_);
   }
 
   // Eight colours: the bright half is the base colour in bold.
-  void add_text_colour(Sequence& params, int colour) {
+  void add_text_colour(Sgr& params, int colour) {
     if (traits_.colours != ColourMode::kAnsi8) {
       add_colour(params, colour, false);
       return;
@@ -476,34 +431,30 @@ class Renderer::Painter {
     Pen& pen = state_.pen;
     const int bold = traits_.bold && colour >= kFirstBright ? 1 : 0;
     if (pen.bold != bold) {
-      params.add_param(bold ? kBoldParam : kNormalIntensity);
+      params.add(bold ? kBoldParam : kNormalIntensity);
       pen.bold = bold;
     }
     const int base = colour % kFirstBright;
     if (pen.fg >= 0 && pen.fg % kFirstBright == base) return;
     if (traits_.indexed) {
-      add_indexed(params, ansi_of(base), false);
+      params.add_indexed(ansi_of(base), false);
     } else {
-      params.add_param(text_param(ansi_of(base)));
+      params.add(text_param(ansi_of(base)));
     }
   }
 
-  void add_colour(Sequence& params, int colour, bool background) const {
+  void add_colour(Sgr& params, int colour, bool background) const {
     if (traits_.colours == ColourMode::kTrueColour) {
       const Rgb& rgb = kVga[static_cast<std::size_t>(colour)];
-      params.add_param(background ? kDirectBackground : kDirectText);
-      params.add_param(kDirectRgb);
-      params.add_param(rgb.r);
-      params.add_param(rgb.g);
-      params.add_param(rgb.b);
+      params.add_direct(rgb.r, rgb.g, rgb.b, background);
       return;
     }
     const int bright = colour >= kFirstBright ? kFirstBright : 0;
     const int ansi = ansi_of(colour - bright) + bright;
     if (traits_.indexed) {
-      add_indexed(params, ansi, background);
+      params.add_indexed(ansi, background);
     } else {
-      params.add_param(background ? background_param(ansi) : text_param(ansi));
+      params.add(background ? background_param(ansi) : text_param(ansi));
     }
   }
 
@@ -514,86 +465,8 @@ class Renderer::Painter {
   Look* front_;
   const Look* back_;
   const Look blank_keeps_;
+  Position target_;  // where the screen's cursor is shown
 };
-
-namespace {
-
-// Whether the entry's `capability`, with these parameters put in, is
-// exactly what frames send for `control`.
-bool sends(const std::string& capability, Control control, int first = 0, int second = 0) {
-  const std::optional<std::string> expanded = expand(capability, {first, second});
-  return expanded && *expanded == ecma48(control, first, second);
-}
-
-// The parameters each capability is tried with: the corners and sizes a
-// frame reaches, and a number of each length.
-constexpr std::array<std::array<int, 2>, 4> kPositionSamples = {
-    {{0, 0}, {3, 4}, {9, 10}, {kRows - 1, kColumns - 1}}};
-constexpr std::array<int, 3> kCountSamples = {2, 9, kColumns};
-
-bool addresses_ecma48(const Capabilities& caps) {
-  return std::all_of(kPositionSamples.begin(), kPositionSamples.end(), [&](const auto& at) {
-    return sends(caps.cup, Control::kPosition, at[0], at[1]);
-  });
-}
-
-bool sends_for_counts(const std::string& capability, Control control) {
-  return std::all_of(kCountSamples.begin(), kCountSamples.end(),
-                     [&](int n) { return sends(capability, control, n); });
-}
-
-bool repeats(const Capabilities& caps) {
-  return std::all_of(kCountSamples.begin(), kCountSamples.end(),
-                     [&](int n) { return sends(caps.rep, Control::kRepeat, 'x', n); });
-}
-
-// Colours first..last of setaf, and of setab if asked, in the one form or
-// the other.
-bool colours_from(const Capabilities& caps, int first, int last, bool backgrounds, bool indexed) {
-  const Control text = indexed ? Control::kIndexedText : Control::kTextColour;
-  const Control background = indexed ? Control::kIndexedBackground : Control::kBackground;
-  for (int c = first; c <= last; ++c) {
-    if (!sends(caps.setaf, text, c)) return false;
-    if (backgrounds && !sends(caps.setab, background, c)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, ColourMode wanted) {
-  TerminalTraits traits;
-  traits.colours = wanted;
-  if (!caps) return traits;
-  traits.bce = caps->bce;
-  traits.cursor_addressing = addresses_ecma48(*caps);
-  traits.repeat = repeats(*caps);
-  traits.erase_chars = sends_for_counts(caps->ech, Control::kEraseChars);
-  traits.forward = sends(caps->cuf1, Control::kForward, 1) &&
-                   sends_for_counts(caps->cuf, Control::kForward);
-  traits.bold = sends(caps->bold, Control::kBold);
-  traits.blink = sends(caps->blink, Control::kBlink);
-  traits.last_cell_scrolls = traits.cursor_addressing && caps->am && !caps->xenl;
-  const bool many = caps->colors >= kAnsiColours;
-  // The eight colours in the usual form, tried once: the palette form
-  // counts only where the usual one fails.
-  const bool plain_eight =
-      caps->colors >= kBackgrounds && colours_from(*caps, 0, kBackgrounds - 1, true, false);
-  traits.indexed =
-      many && !plain_eight && colours_from(*caps, 0, kBackgrounds - 1, true, true);
-  const bool eight = plain_eight || traits.indexed;
-  const bool sixteen =
-      eight && many && colours_from(*caps, kFirstBright, kAnsiColours - 1, false, traits.indexed);
-  const bool direct = eight && (caps->colors >= kAnsiColours || caps->rgb);
-  if (!traits.cursor_addressing || !eight || wanted == ColourMode::kNone) {
-    traits.colours = ColourMode::kNone;
-  } else if (wanted == ColourMode::kTrueColour) {
-    traits.colours = direct ? ColourMode::kTrueColour : ColourMode::kAnsi8;
-  } else {
-    traits.colours = sixteen ? ColourMode::kAnsi16 : ColourMode::kAnsi8;
-  }
-  return traits;
-}
 
 Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)
     : traits_(traits),
@@ -622,7 +495,7 @@ void Renderer::prepare_restore() {
   if (traits_.cursor_addressing) {
     bytes = kResetAttributes;
     // Both coordinates, as the entry's own cursor addressing sends them.
-    put_position(bytes, state_.cursor.row, state_.cursor.col, true);
+    put_position(bytes, state_.cursor.at.row, state_.cursor.at.col, true);
   }
   const int next = 1 - restore_shown_;
   Restore& spare = restore_[static_cast<std::size_t>(next)];
@@ -689,8 +562,7 @@ void Renderer::first_frame(const Screen& screen) {
   } else {
     painter.blind_erase();
   }
-  painter.paint();
-  painter.place_cursor(screen);
+  painter.paint(screen);
   state_.painted = true;
 }
 
@@ -722,8 +594,7 @@ void Renderer::next_frame(const Screen& screen) {
       }
     }
   }
-  painter.paint();
-  painter.place_cursor(screen);
+  painter.paint(screen);
 }
 
 // Plain text: the rows down to the last one with text, each without its

@@ -12,66 +12,10 @@
 #include <string_view>
 
 #include "charset.h"
+#include "capabilities.h"
 #include "screen.h"
-#include "terminfo.h"
 
 namespace console {
-
-enum class ColourMode {
-  kAnsi16,      // the 16 ANSI colours: SGR 30-37 and 90-97, 40-47 (or indexed)
-  kTrueColour,  // the VGA palette itself: SGR 38;2 and 48;2
-  kNone,        // no colour attributes at all; blink, not a colour, stays
-  kAnsi8,       // SGR 30-37 and 40-47; text colours 8-15 as bold (SGR 1)
-};
-
-// The controls frames are made of, each sent in one fixed ECMA-48 form.
-enum class Control {
-  kPosition,       // cup: both coordinates given
-  kShortPosition,  // cup with the coordinates that default to 1 left out
-  kForward,        // cuf, or cuf1 for one cell
-  kRepeat,         // rep: the character, then it again up to `times` in all
-  kEraseChars,     // ech
-  kEraseScreen,    // ED 2: the whole screen; the entries' clear also homes
-  kTextColour,     // setaf, ANSI colours 0-15
-  kBackground,     // setab, ANSI colours 0-7
-  kIndexedText,    // setaf as a colour number of 256 (SGR 38;5;n)
-  kIndexedBackground,
-  kBold,
-  kBlink,
-  kReset,          // sgr0
-};
-
-// The bytes frames send for `control` alone. The parameters are those of
-// the matching terminfo capability: cup (row, column from 0), cuf and ech
-// (cells), rep (character, times), setaf and setab (colour).
-std::string ecma48(Control control, int first = 0, int second = 0);
-
-struct TerminalTraits {
-  ColourMode colours = ColourMode::kAnsi16;
-  // Background-colour-erase: erased cells take the current background.
-  bool bce = false;
-  // Without cursor addressing every frame is plain text lines, no escape
-  // sequence at all.
-  bool cursor_addressing = true;
-  bool repeat = false;  // REP: the previous character again, n times
-  bool erase_chars = false;  // ECH: n cells blank from the cursor on
-  bool bold = true;
-  bool blink = true;
-  bool forward = true;  // CUF: the cursor n cells forward
-  // Auto margins that wrap as soon as the last column is written: the
-  // bottom-right cell cannot be written without scrolling the screen.
-  bool last_cell_scrolls = false;
-  // Colours as numbers of a 256-colour palette (38;5;n, 48;5;n), the one
-  // form some entries give.
-  bool indexed = false;
-};
-
-// The traits of a terminal with these terminfo capabilities (none: an
-// unknown terminal, drawn as an ANSI one), colours as `wanted` allows. A
-// capability counts only where the entry's string sends what frames send
-// for it (ecma48); an entry whose cursor addressing is not that is drawn
-// as plain text. 24-bit colour needs 16 colours or more, or RGB.
-TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, ColourMode wanted);
 
 struct TerminalSize {
   int rows = kRows;
@@ -112,17 +56,18 @@ class Renderer {
   // The most bytes restore_bytes() holds.
   static constexpr std::size_t kMaxRestoreBytes = 32;
 
-  // Forget what the terminal shows, after a frame that did not reach it
-  // whole: the next frame repaints all.
-  void invalidate() {
+  // Why the terminal may no longer show what the frames sent.
+  enum class Shown {
+    kLost,       // a frame did not reach it whole
+    kDrawnOver,  // someone else drew on it (a shell while stopped, a resize)
+  };
+  // The next frame repaints all. Text printed without cursor addressing is
+  // never drawn over, only scrolled on, so after kDrawnOver it is not sent
+  // again unless it changes.
+  void invalidate(Shown why) {
     state_.painted = false;
-    text_.clear();
+    if (why == Shown::kLost) text_.clear();
   }
-  // Someone else drew on the terminal (a shell while stopped, a resize):
-  // the next frame repaints all. Text printed without cursor addressing is
-  // never drawn over, only scrolled on, so there it is not sent again
-  // unless it changes.
-  void drawn_over() { state_.painted = false; }
 
  private:
   // The attributes the terminal draws with; kUnknown where we cannot tell.
@@ -139,11 +84,18 @@ class Renderer {
   // compare as plain memory.
   using Look = std::uint32_t;
 
+  // Where the terminal's cursor stands, as far as we know.
+  struct Cursor {
+    Position at;
+    bool known = false;
+    // Past the last column of `at.row`, the wrap deferred until the next
+    // character (am with xenl); `at` holds the last column.
+    bool wrap_pending = false;
+  };
   struct State {
     TerminalSize size;
     Pen pen;
-    Position cursor;
-    bool cursor_known = false;
+    Cursor cursor;
     bool painted = false;  // a first frame has cleared the terminal
   };
   class Painter;

@@ -179,30 +179,30 @@ TerminalSize Terminal::size() const {
 
 namespace {
 
-// A frame goes on while the terminal stays the process's, taken no
-// further time since the frame began.
-struct Turn {
+// What a frame being sent holds on to: it goes on while the terminal stays
+// the process's, taken no further time since the frame began.
+struct FrameOwnership {
   const Terminal* terminal;
   const std::atomic<int>* takings;
   int takings_at_start;
 };
 
-bool turn_goes_on(const void* context) {
-  const auto* turn = static_cast<const Turn*>(context);
-  return turn->takings->load() == turn->takings_at_start && turn->terminal->in_foreground();
+bool still_owned(const void* context) {
+  const auto* owned = static_cast<const FrameOwnership*>(context);
+  return owned->takings->load() == owned->takings_at_start && owned->terminal->in_foreground();
 }
 
 }  // namespace
 
 bool Terminal::send(std::string_view bytes, const sigset_t* wait_mask, bool at_exit) {
-  const Turn turn{this, &takings_, takings_.load()};
+  const FrameOwnership owned{this, &takings_, takings_.load()};
   fdio::WriteRules rules;
   rules.patience = waits_for_room_ ? fdio::kWaitForever
                    : at_exit       ? kExitPatience
                                    : std::chrono::milliseconds{0};
   rules.wait_mask = wait_mask;
-  rules.carry_on = turn_goes_on;
-  rules.context = &turn;
+  rules.carry_on = still_owned;
+  rules.context = &owned;
   in_flight_ = true;
   const bool whole = fdio::write_all(fd_, bytes, rules);
   const int reason = errno;
@@ -216,12 +216,12 @@ bool Terminal::show(const Screen& screen, const sigset_t* wait_mask) {
   last_whole_ = false;
   if (!in_foreground()) {
     // Someone else's screen now: ours is painted whole when it is back.
-    renderer_.invalidate();
+    renderer_.invalidate(Renderer::Shown::kLost);
     return false;
   }
   const std::string& frame = renderer_.frame(screen, size());
   last_whole_ = send(frame, wait_mask, false);
-  if (!last_whole_) renderer_.invalidate();
+  if (!last_whole_) renderer_.invalidate(Renderer::Shown::kLost);
   return last_whole_;
 }
 
@@ -233,11 +233,11 @@ void Terminal::finish(const Screen& screen, const sigset_t* wait_mask) {
   // through otherwise leaves the reset to be tried on its own.
   bool whole = send(renderer_.final_frame(screen, size()), wait_mask, true);
   while (!whole && errno == ECANCELED && in_foreground()) {
-    renderer_.invalidate();
+    renderer_.invalidate(Renderer::Shown::kLost);
     whole = send(renderer_.final_frame(screen, size()), wait_mask, true);
   }
   if (!whole && in_foreground()) {
-    renderer_.invalidate();
+    renderer_.invalidate(Renderer::Shown::kLost);
     send(renderer_.reset_attributes(), wait_mask, true);
   }
   if (in_foreground()) hand_modes_back();

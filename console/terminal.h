@@ -79,9 +79,9 @@ class Terminal {
   // The last frame, attributes reset, saved modes back; nothing at all
   // when the terminal is not ours now.
   void finish(const Screen& screen, const sigset_t* wait_mask = nullptr);
-  // Someone else drew on the terminal: the next frame repaints everything.
+  // Someone else drew on the terminal: the next frame repaints everything
   // (plain text only where it changed).
-  void forget_shown() { renderer_.drawn_over(); }
+  void invalidate() { renderer_.invalidate(Renderer::Shown::kDrawnOver); }
 
   // For a signal's handler: attributes reset, cursor where the last frame
   // left it, saved modes back; nothing when the terminal is not ours now.
@@ -96,7 +96,6 @@ class Terminal {
  private:
   TerminalSize size() const;
   bool send(std::string_view bytes, const sigset_t* wait_mask, bool at_exit);
-  static bool still_ours(const void* terminal);
   void hand_modes_back();
 
   int fd_;

@@ -28,21 +28,6 @@ constexpr std::size_t kExtendedNumber = 4;
 constexpr std::size_t kMaxEntrySize = 1 << 16;
 constexpr const char* kSystemDirs[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
 
-// Positions in the standard order of capabilities.
-constexpr int kAm = 1;
-constexpr int kXenl = 4;
-constexpr int kBce = 28;
-constexpr int kColors = 13;
-constexpr int kCup = 10;
-constexpr int kCuf1 = 17;
-constexpr int kCuf = 112;
-constexpr int kBlink = 26;
-constexpr int kBold = 27;
-constexpr int kEch = 37;
-constexpr int kRep = 121;
-constexpr int kSetaf = 359;
-constexpr int kSetab = 360;
-
 int read_short(std::string_view bytes, std::size_t at) {
   const auto low = static_cast<unsigned char>(bytes[at]);
   const auto high = static_cast<unsigned char>(bytes[at + 1]);
@@ -433,20 +418,10 @@ std::optional<Capabilities> parse_entry(std::string_view entry) {
   if (!layout) return std::nullopt;
   const Layout& l = *layout;
   Capabilities caps;
-  caps.bce = boolean_at(entry, l, kBce);
-  caps.am = boolean_at(entry, l, kAm);
-  caps.xenl = boolean_at(entry, l, kXenl);
-  caps.cuf = string_at(entry, l, kCuf);
-  caps.cuf1 = string_at(entry, l, kCuf1);
+  for (const auto& row : kBoolRows) caps[row.cap] = boolean_at(entry, l, row.index);
+  for (const auto& row : kNumberRows) caps[row.cap] = number_at(entry, l, row.index);
+  for (const StringRow& row : kStringRows) caps[row.cap] = string_at(entry, l, row.index);
   caps.rgb = direct_colour(entry, l);
-  caps.colors = number_at(entry, l, kColors);
-  caps.cup = string_at(entry, l, kCup);
-  caps.rep = string_at(entry, l, kRep);
-  caps.ech = string_at(entry, l, kEch);
-  caps.setaf = string_at(entry, l, kSetaf);
-  caps.setab = string_at(entry, l, kSetab);
-  caps.bold = string_at(entry, l, kBold);
-  caps.blink = string_at(entry, l, kBlink);
   return caps;
 }
 

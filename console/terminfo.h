@@ -10,27 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace console {
+#include "capabilities.h"
 
-// The capabilities of one entry; an empty string or a negative number is
-// a capability the entry does not list (or cancels).
-struct Capabilities {
-  bool bce = false;     // erasing fills with the current background
-  int colors = -1;      // how many colours setaf/setab can select
-  std::string cup;      // cursor addressing
-  std::string rep;      // repeat the previous character
-  std::string ech;      // erase characters from the cursor on
-  std::string setaf;    // text colour
-  std::string setab;    // background colour
-  std::string bold;
-  std::string blink;
-  bool am = false;      // writing the last column wraps at once...
-  bool xenl = false;    // ...unless the wrap waits for the next character
-  std::string cuf;      // cursor forward n columns
-  std::string cuf1;     // cursor forward one column
-  bool rgb = false;     // setaf/setab take 24-bit colours (RGB or Tc)
-  bool operator==(const Capabilities&) const = default;
-};
+namespace console {
 
 // The capabilities in the bytes of a compiled entry, in the 16-bit or the
 // 32-bit number format; nothing when the bytes are not a well-formed entry.

@@ -62,7 +62,10 @@ void AnsiScreen::feed(std::string_view bytes) {
     if (!partial_.empty() && partial_[0] == '\x1b') {
       partial_ += byte;
       if (partial_.size() == 2) {
-        if (byte != '[') {
+        if (byte == 'E') {
+          next_line();
+          partial_.clear();
+        } else if (byte != '[') {
           complaints_.push_back("escape without [");
           partial_.clear();
         }
@@ -121,6 +124,14 @@ void AnsiScreen::control(char byte) {
   if (byte == '\n') line_feed();
 }
 
+// NEL: the start of the next row, whatever wrap was pending.
+void AnsiScreen::next_line() {
+  last_glyph_.clear();
+  col_ = 0;
+  pending_wrap_ = false;
+  line_feed();
+}
+
 void AnsiScreen::line_feed() {
   if (row_ + 1 < rows_) {
     ++row_;
@@ -135,6 +146,10 @@ void AnsiScreen::sequence(std::string_view params, char final) {
   const std::vector<int> n = numbers(params);
   const std::string last = std::move(last_glyph_);
   last_glyph_.clear();
+  // Terminals differ on where these act while a wrap is pending.
+  if (pending_wrap_ && (final == 'X' || final == 'C')) {
+    complaints_.push_back("sequence " + std::string(params) + final + " with a wrap pending");
+  }
   switch (final) {
     case 'b':
       // Terminals differ on repeating anything but a one-byte character.

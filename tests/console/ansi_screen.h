@@ -44,6 +44,7 @@ class AnsiScreen {
   void sequence(std::string_view params, char final);
   void select_graphic(const std::vector<int>& params);
   void erase_screen();
+  void next_line();
   void line_feed();
   void repeat(int count);
   void erase_chars(int count);

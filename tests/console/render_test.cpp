@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ansi_screen.h"
+#include "terminfo.h"
 #include "tests/support/occurrences.h"
 
 namespace console {
@@ -140,6 +141,98 @@ TEST(RendererFrames, PlacesTheCursorAnewAfterTheLastColumn) {
             std::string::npos);
 }
 
+// Where the wrap waits for the next character (am with xenl), a row
+// written to its last column carries on at the start of the next; an
+// erase there, which a pending wrap would misplace, is placed first.
+TEST(RendererFrames, CarriesOnFromADeferredWrap) {
+  TerminalTraits traits{ColourMode::kAnsi16, true};
+  traits.erase_chars = true;
+  traits.deferred_wrap = true;
+  Screen screen;
+  write(screen, std::string(kColumns, 'x') + "y");
+  Renderer renderer(traits, utf8_glyphs());
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc +
+                                            "37m" + std::string(kColumns, 'x') + "y");
+  Screen next;
+  Renderer again(traits, utf8_glyphs());
+  again.frame(next, {});
+  write(next, std::string(kColumns, 'x'));
+  next.set_textbackground(4);
+  write(next, std::string(40, ' '));
+  EXPECT_EQ(again.frame(next, {}), kEsc + "37m" + std::string(kColumns, 'x') + kEsc + "41m" +
+                                       kEsc + "2H" + kEsc + "40X" + kEsc + "40C");
+}
+
+// A blank run whose background is sent anyway takes the colour of the
+// text after it in the same SGR, where that text has its background.
+TEST(RendererFrames, SetsABlankRunsBackgroundAndTheNextTextInOneSgr) {
+  struct Case {
+    int text_background;
+    std::string sent;
+  };
+  const Case cases[] = {{7, kEsc + "47;30m    ab"}, {1, kEsc + "47m    " + kEsc + "44;30mab"}};
+  for (const Case& c : cases) {
+    Screen screen;
+    Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+    renderer.frame(screen, {});
+    screen.set_textbackground(7);
+    write(screen, "    ");
+    screen.set_textcolor(0);
+    screen.set_textbackground(c.text_background);
+    write(screen, "ab");
+    EXPECT_EQ(renderer.frame(screen, {}), c.sent) << c.text_background;
+  }
+}
+
+// An erase leaves the cursor where it was, a write moves it past the
+// cells: each is weighed with the move on that it leaves.
+TEST(RendererFrames, ErasesABlankRunWhereThatIsShorterWithTheMoveOn) {
+  TerminalTraits traits{ColourMode::kAnsi16, true, true, true, true};
+  struct Case {
+    const char* name;
+    int next_row, next_col;
+    std::string run;  // the blank run at the top left as sent
+  };
+  const Case cases[] = {
+      {"a position next anyway", 1, 1, kEsc + "24X"},
+      {"the next cell right after", 0, 24, " " + kEsc + "23b"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    Renderer renderer(traits, utf8_glyphs());
+    renderer.frame(screen, {});
+    screen.set_textbackground(3);
+    write(screen, std::string(24, ' '));
+    screen.set_textbackground(0);
+    screen.console_write("\r");
+    screen.console_write(std::string(static_cast<std::size_t>(c.next_row), '\n'));
+    for (int i = 0; i < c.next_col; ++i) screen.stdout_put(' ');
+    write(screen, "a");
+    const std::string out = renderer.frame(screen, {});
+    EXPECT_EQ(out.substr(0, 5 + c.run.size()), kEsc + "46m" + c.run) << c.name << ": " << out;
+  }
+}
+
+// NEL and a short way along the row, where the entry has NEL, in place of
+// a position.
+TEST(RendererFrames, StartsTheNextRowByNelWhereShorter) {
+  for (const bool nel : {true, false}) {
+    TerminalTraits traits{ColourMode::kAnsi16, true};
+    traits.next_line = nel;
+    Screen screen;
+    Renderer renderer(traits, utf8_glyphs());
+    renderer.frame(screen, {});
+    write(screen, "ab\r\n c\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nd\r\n e");
+    const std::string sent = renderer.frame(screen, {});
+    // The blank before "c" is in the pen's colours: written again, it is
+    // shorter than a move forward.
+    const std::string expected =
+        nel ? kEsc + "37mab\x1b" "E c" + kEsc + "10Hd\x1b" "E e"
+            : kEsc + "37mab" + kEsc + "2;2Hc" + kEsc + "10Hd" + kEsc + "11;2He";
+    EXPECT_EQ(sent, expected) << nel;
+  }
+}
+
 TEST(RendererFrames, ASmallTerminalShowsThePartThatFits) {
   Screen screen;
   write(screen, "0123456789ABCDEF\r\n\r\n\r\nhidden row");
@@ -168,7 +261,7 @@ TEST(RendererFrames, AfterInvalidateTheNextFrameRepaintsInFull) {
   Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
   const std::string first = renderer.frame(screen, {});
   EXPECT_TRUE(renderer.frame(screen, {}).empty());
-  renderer.invalidate();
+  renderer.invalidate(Renderer::Shown::kLost);
   EXPECT_EQ(renderer.frame(screen, {}), first);
 }
 
@@ -177,7 +270,7 @@ TEST(RendererFrames, AfterBeingDrawnOverTheNextFrameRepaintsInFull) {
   write(screen, "abc");
   Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
   const std::string first = renderer.frame(screen, {});
-  renderer.drawn_over();
+  renderer.invalidate(Renderer::Shown::kDrawnOver);
   EXPECT_EQ(renderer.frame(screen, {}), first);
 }
 
@@ -457,11 +550,11 @@ TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
   Screen screen;
   write(screen, "card");
   EXPECT_EQ(renderer.frame(screen, {}), "card\n");
-  renderer.drawn_over();
+  renderer.invalidate(Renderer::Shown::kDrawnOver);
   EXPECT_EQ(renderer.frame(screen, {30, 100}), "");
   write(screen, "!");
   EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
-  renderer.invalidate();  // a frame that did not get through whole
+  renderer.invalidate(Renderer::Shown::kLost);  // a frame that did not get through whole
   EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
 }
 
@@ -469,60 +562,61 @@ TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
 // spells them.
 Capabilities xterm_like() {
   Capabilities caps;
-  caps.bce = true;
-  caps.am = true;
-  caps.xenl = true;
-  caps.colors = 256;
-  caps.cup = "\x1b[%i%p1%d;%p2%dH";
-  caps.cuf = "\x1b[%p1%dC";
-  caps.cuf1 = "\x1b[C";
-  caps.rep = "%p1%c\x1b[%p2%{1}%-%db";
-  caps.ech = "\x1b[%p1%dX";
-  caps.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-  caps.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-  caps.bold = "\x1b[1m";
-  caps.blink = "\x1b[5m";
+  caps[BoolCap::kBce] = true;
+  caps[BoolCap::kAm] = true;
+  caps[BoolCap::kXenl] = true;
+  caps[NumberCap::kColors] = 256;
+  caps[StringCap::kCup] = "\x1b[%i%p1%d;%p2%dH";
+  caps[StringCap::kCuf] = "\x1b[%p1%dC";
+  caps[StringCap::kCuf1] = "\x1b[C";
+  caps[StringCap::kRep] = "%p1%c\x1b[%p2%{1}%-%db";
+  caps[StringCap::kEch] = "\x1b[%p1%dX";
+  caps[StringCap::kSetaf] = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  caps[StringCap::kSetab] = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  caps[StringCap::kBold] = "\x1b[1m";
+  caps[StringCap::kBlink] = "\x1b[5m";
+  caps[StringCap::kNel] = "\x1b" "E";
   return caps;
 }
 
 TEST(TraitsFromTerminfo, FollowTheEntry) {
   const Capabilities xterm = xterm_like();
   Capabilities linux = xterm;
-  linux.colors = 8;
-  linux.rep.clear();
-  linux.setaf = "\x1b[3%p1%dm";
-  linux.setab = "\x1b[4%p1%dm";
+  linux[NumberCap::kColors] = 8;
+  linux[StringCap::kRep].clear();
+  linux[StringCap::kSetaf] = "\x1b[3%p1%dm";
+  linux[StringCap::kSetab] = "\x1b[4%p1%dm";
   Capabilities direct = linux;  // eight colour numbers, 24-bit colour said apart
   direct.rgb = true;
   Capabilities vt100 = xterm;
-  vt100.bce = false;
-  vt100.colors = -1;
-  vt100.cup = "\x1b[%i%p1%d;%p2%dH$<5>";
-  vt100.rep = vt100.ech = vt100.setaf = vt100.setab = "";
-  vt100.bold = "\x1b[1m$<2>";
-  vt100.blink = "\x1b[5m$<2>";
+  vt100[BoolCap::kBce] = false;
+  vt100[NumberCap::kColors] = -1;
+  vt100[StringCap::kCup] = "\x1b[%i%p1%d;%p2%dH$<5>";
+  vt100[StringCap::kRep] = vt100[StringCap::kEch] = vt100[StringCap::kSetaf] = vt100[StringCap::kSetab] = "";
+  vt100[StringCap::kBold] = "\x1b[1m$<2>";
+  vt100[StringCap::kBlink] = "\x1b[5m$<2>";
   Capabilities dumb{};
-  dumb.am = true;
+  dumb[BoolCap::kAm] = true;
   Capabilities no_setab = xterm;
-  no_setab.setab.clear();
+  no_setab[StringCap::kSetab].clear();
   Capabilities vt52{};  // cursor addressing of its own, no ECMA-48 at all
-  vt52.cup = "\x1bY%p1%' '%+%c%p2%' '%+%c";
-  vt52.cuf1 = "\x1b" "C";
+  vt52[StringCap::kCup] = "\x1bY%p1%' '%+%c%p2%' '%+%c";
+  vt52[StringCap::kCuf1] = "\x1b" "C";
   Capabilities ansi = linux;  // auto margins that wrap at once
-  ansi.xenl = false;
-  ansi.bce = false;
+  ansi[BoolCap::kXenl] = false;
+  ansi[BoolCap::kBce] = false;
   Capabilities other_bright = xterm;  // 256 colours, bright ones not as SGR 90-97
-  other_bright.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m";
+  other_bright[StringCap::kSetaf] = "\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m";
   Capabilities urxvt = xterm;  // colours only as palette numbers
-  urxvt.setaf = "\x1b[38;5;%p1%dm";
-  urxvt.setab = "\x1b[48;5;%p1%dm";
+  urxvt[StringCap::kSetaf] = "\x1b[38;5;%p1%dm";
+  urxvt[StringCap::kSetab] = "\x1b[48;5;%p1%dm";
   Capabilities no_forward = xterm;
-  no_forward.cuf.clear();
+  no_forward[StringCap::kCuf].clear();
   Capabilities other_forms = xterm;  // what frames never send as it is
-  other_forms.rep = "%p1%c\x1b[%p2%db";
-  other_forms.ech = "\x1b[%p1%dP";
-  other_forms.bold = "\x1b[1;2m";
-  other_forms.blink = "\x1b[6m";
+  other_forms[StringCap::kRep] = "%p1%c\x1b[%p2%db";
+  other_forms[StringCap::kEch] = "\x1b[%p1%dP";
+  other_forms[StringCap::kBold] = "\x1b[1;2m";
+  other_forms[StringCap::kBlink] = "\x1b[6m";
 
   using M = ColourMode;
   struct Case {
@@ -552,6 +646,24 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
       {"dumb", dumb, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
       {"vt52", vt52, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
   };
+  // The wrap deferred (am with xenl) and NEL, where the entry addresses
+  // the cursor.
+  Capabilities linux_nel = linux;  // NEL as CR LF, which frames do not send
+  linux_nel[StringCap::kNel] = "\r\n";
+  struct Rows {
+    const char* name;
+    std::optional<Capabilities> caps;
+    bool deferred_wrap, next_line;
+  };
+  const Rows rows[] = {{"unknown", std::nullopt, false, false}, {"xterm", xterm, true, true},
+                       {"vt100", vt100, true, true},           {"linux", linux_nel, true, false},
+                       {"ansi", ansi, false, true},            {"dumb", dumb, false, false},
+                       {"vt52", vt52, false, false}};
+  for (const Rows& r : rows) {
+    const TerminalTraits got = traits_from_terminfo(r.caps, ColourMode::kAnsi16);
+    EXPECT_EQ(got.deferred_wrap, r.deferred_wrap) << r.name;
+    EXPECT_EQ(got.next_line, r.next_line) << r.name;
+  }
   for (const Case& c : cases) {
     const TerminalTraits got = traits_from_terminfo(c.caps, c.wanted);
     EXPECT_EQ(got.colours, c.traits.colours) << c.name;
@@ -600,22 +712,20 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
   const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kAnsi16);
   const bool colours = traits.colours != ColourMode::kNone;
   struct Use {
-    const char* tput_args;
+    std::string tput_args;  // empty: setaf or setab
     Control control;
     int first, second;
     bool used;
   };
-  std::vector<Use> uses = {
-      {"cup 3 4", Control::kPosition, 3, 4, traits.cursor_addressing},
-      {"cup 0 0", Control::kPosition, 0, 0, traits.cursor_addressing},
-      {"cup 24 79", Control::kPosition, 24, 79, traits.cursor_addressing},
-      {"cuf 7", Control::kForward, 7, 0, traits.cursor_addressing && traits.forward},
-      {"cuf1", Control::kForward, 1, 0, traits.cursor_addressing && traits.forward},
-      {"rep 120 5", Control::kRepeat, 'x', 5, traits.cursor_addressing && traits.repeat},
-      {"ech 12", Control::kEraseChars, 12, 0, traits.cursor_addressing && traits.erase_chars},
-      {"bold", Control::kBold, 0, 0, traits.cursor_addressing && traits.bold},
-      {"blink", Control::kBlink, 0, 0, traits.cursor_addressing && traits.blink},
-  };
+  std::vector<Use> uses;
+  for (const StringRow& row : kStringRows) {
+    if (row.use == nullptr) continue;  // the colours, below
+    for (const Params& p : row.samples) {
+      std::string args(row.name);
+      for (int i = 0; i < row.params; ++i) args += " " + std::to_string(p[static_cast<std::size_t>(i)]);
+      uses.push_back({args, row.control, p[0], p[1], traits.cursor_addressing && traits.*row.use});
+    }
+  }
   // Both forms of colour are tried: the one the renderer uses must be the
   // entry's, the other is not used.
   for (const bool indexed : {false, true}) {
@@ -623,16 +733,16 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
     const Control background = indexed ? Control::kIndexedBackground : Control::kBackground;
     const bool form = colours && traits.indexed == indexed;
     for (int c = 0; c < 8; ++c) {
-      uses.push_back({nullptr, text, c, 0, form});
-      uses.push_back({nullptr, background, c, 0, form});
+      uses.push_back({"", text, c, 0, form});
+      uses.push_back({"", background, c, 0, form});
     }
     for (int c = 8; c < 16; ++c) {
-      uses.push_back({nullptr, text, c, 0, form && traits.colours == ColourMode::kAnsi16});
+      uses.push_back({"", text, c, 0, form && traits.colours == ColourMode::kAnsi16});
     }
   }
   for (const Use& use : uses) {
     const std::string args =
-        use.tput_args != nullptr
+        !use.tput_args.empty()
             ? use.tput_args
             : std::string(use.control == Control::kTextColour ||
                                   use.control == Control::kIndexedText
@@ -688,7 +798,7 @@ TEST(OnInstalledEntries, NonAnsiAddressingIsDrawnAsPlainText) {
   for (const char* term : {"vt52", "adm3a"}) {
     const std::optional<Capabilities> caps = find_terminal(term, terminfo_dirs(nullptr, nullptr, nullptr));
     if (!caps) GTEST_SKIP() << "no terminfo entry for " << term << " (ncurses-term) here";
-    EXPECT_FALSE(caps->cup.empty()) << term;
+    EXPECT_FALSE((*caps)[StringCap::kCup].empty()) << term;
     const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kTrueColour);
     EXPECT_FALSE(traits.cursor_addressing) << term;
     EXPECT_EQ(traits.colours, ColourMode::kNone) << term;
@@ -710,7 +820,8 @@ std::string describe(const Config& s) {
                                                     : "none";
   return std::string(mode) + (s.traits.bce ? " bce" : " no-bce") +
          (s.traits.repeat ? " rep" : "") + (s.traits.erase_chars ? " ech" : "") +
-         (s.traits.bold ? "" : " no-bold") + (s.traits.blink ? " " : " no-blink ") +
+         (s.traits.bold ? "" : " no-bold") + (s.traits.deferred_wrap ? " xenl" : "") +
+         (s.traits.next_line ? " nel" : "") + (s.traits.blink ? " " : " no-blink ") +
          std::to_string(s.size.rows) + "x" + std::to_string(s.size.cols);
 }
 
@@ -797,6 +908,11 @@ TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
       all.push_back(TerminalTraits{mode, bce, true, true, true, bce, !bce});
       // Palette numbers, no forward move, the bottom-right cell left alone.
       all.push_back(TerminalTraits{mode, bce, true, false, !bce, true, true, false, false, true});
+      // The wrap deferred (am with xenl), with NEL and without.
+      all.push_back(
+          TerminalTraits{mode, bce, true, bce, true, true, true, true, false, false, true, true});
+      all.push_back(
+          TerminalTraits{mode, bce, true, !bce, true, true, true, false, false, false, true, false});
     }
   }
   for (const TerminalSize size : sizes) {

@@ -21,16 +21,13 @@ constexpr int kExtended = 01036;
 constexpr int kAbsent = -1;
 constexpr int kCancelled = -2;
 
-// Capability positions, as the compiled format numbers them.
-constexpr int kBce = 28;
-constexpr int kColors = 13;
-constexpr int kCup = 10;
-constexpr int kBlink = 26;
-constexpr int kBold = 27;
-constexpr int kEch = 37;
-constexpr int kRep = 121;
-constexpr int kSetaf = 359;
-constexpr int kSetab = 360;
+// Capability positions, as the table of capabilities has them (checked
+// against infocmp on the installed entries below).
+constexpr int kBce = kBoolRows[static_cast<int>(BoolCap::kBce)].index;
+constexpr int kColors = kNumberRows[static_cast<int>(NumberCap::kColors)].index;
+constexpr int kCup = row_of(StringCap::kCup).index;
+constexpr int kBlink = row_of(StringCap::kBlink).index;
+constexpr int kBold = row_of(StringCap::kBold).index;
 
 void put_short(std::string& bytes, int value) {
   bytes += static_cast<char>(value & 0xFF);
@@ -86,14 +83,16 @@ struct EntryBuilder {
   }
 };
 
+// Every capability of the table listed, each string its first known form
+// and the booleans true; other capabilities around them.
 EntryBuilder full_entry(int magic) {
   EntryBuilder e;
   e.magic = magic;
-  e.booleans = {{0, true}, {kBce, true}, {kBce + 1, false}};
+  e.booleans = {{0, true}, {kBce + 1, false}};
+  for (const auto& row : kBoolRows) e.booleans[row.index] = true;
   e.numbers = {{0, 80}, {kColors, magic == kExtended ? 0x100 : 8}};
-  e.strings = {{kCup, "\x1b[%i%p1%d;%p2%dH"}, {kBlink, "\x1b[5m"}, {kBold, "\x1b[1m"},
-               {kEch, "\x1b[%p1%dX"}, {kRep, "%p1%c\x1b[%p2%{1}%-%db"},
-               {kSetaf, "\x1b[3%p1%dm"}, {kSetab, "\x1b[4%p1%dm"}};
+  e.strings = {{0, "\t"}};
+  for (const StringRow& row : kStringRows) e.strings[row.index] = std::string(row.forms[0].text);
   return e;
 }
 
@@ -101,15 +100,11 @@ TEST(TerminfoEntry, ReadsTheCapabilitiesInBothNumberFormats) {
   for (const int magic : {kLegacy, kExtended}) {
     const std::optional<Capabilities> caps = parse_entry(full_entry(magic).build());
     ASSERT_TRUE(caps) << magic;
-    EXPECT_TRUE(caps->bce);
-    EXPECT_EQ(caps->colors, magic == kExtended ? 0x100 : 8);
-    EXPECT_EQ(caps->cup, "\x1b[%i%p1%d;%p2%dH");
-    EXPECT_EQ(caps->blink, "\x1b[5m");
-    EXPECT_EQ(caps->bold, "\x1b[1m");
-    EXPECT_EQ(caps->ech, "\x1b[%p1%dX");
-    EXPECT_EQ(caps->rep, "%p1%c\x1b[%p2%{1}%-%db");
-    EXPECT_EQ(caps->setaf, "\x1b[3%p1%dm");
-    EXPECT_EQ(caps->setab, "\x1b[4%p1%dm");
+    for (const auto& row : kBoolRows) EXPECT_TRUE((*caps)[row.cap]) << row.name;
+    EXPECT_EQ((*caps)[NumberCap::kColors], magic == kExtended ? 0x100 : 8);
+    for (const StringRow& row : kStringRows) {
+      EXPECT_EQ((*caps)[row.cap], row.forms[0].text) << row.name;
+    }
   }
 }
 
@@ -123,7 +118,7 @@ TEST(TerminfoEntry, AbsentCancelledAndShortSectionsMeanNotListed) {
   const std::optional<Capabilities> caps = parse_entry(sparse.build());
   ASSERT_TRUE(caps);
   Capabilities expected;
-  expected.cup = "\x1b[H";
+  expected[StringCap::kCup] = "\x1b[H";
   EXPECT_EQ(*caps, expected);
 
   EntryBuilder few;  // sections that end before the capabilities we read
@@ -144,7 +139,7 @@ TEST(TerminfoEntry, RejectsWhatIsNotAnEntry) {
   escaping.string_offsets = {{kCup, 0x7000}};
   const std::optional<Capabilities> beyond = parse_entry(escaping.build());
   ASSERT_TRUE(beyond);
-  EXPECT_EQ(beyond->cup, "");
+  EXPECT_EQ((*beyond)[StringCap::kCup], "");
 
   struct Case {
     const char* name;
@@ -251,7 +246,7 @@ class TerminfoFiles : public ::testing::Test {
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << e.build();
   }
-  static bool bce(const std::optional<Capabilities>& caps) { return caps && caps->bce; }
+  static bool bce(const std::optional<Capabilities>& caps) { return caps && (*caps)[BoolCap::kBce]; }
 
   std::filesystem::path root_;
 };
@@ -430,21 +425,20 @@ std::optional<Capabilities> infocmp(const std::string& term) {
     line = line.substr(1, line.find_last_of(',') - 1);
     const std::size_t eq = line.find('=');
     const std::size_t hash = line.find('#');
-    if (line == "bce") caps.bce = true;
-    if (line == "am") caps.am = true;
-    if (line == "xenl") caps.xenl = true;
+    for (const auto& row : kBoolRows) {
+      if (line == row.name) caps[row.cap] = true;
+    }
     if (line == "RGB" || line.rfind("RGB", 0) == 0 || line == "Tc") caps.rgb = true;
-    if (hash != std::string::npos && line.substr(0, hash) == "colors") {
-      caps.colors = static_cast<int>(std::stol(line.substr(hash + 1), nullptr, 0));
+    for (const auto& row : kNumberRows) {
+      if (hash != std::string::npos && line.substr(0, hash) == row.name) {
+        caps[row.cap] = static_cast<int>(std::stol(line.substr(hash + 1), nullptr, 0));
+      }
     }
     if (eq == std::string::npos) continue;
     const std::string name = line.substr(0, eq);
-    const std::string value = unescape(line.substr(eq + 1));
-    const std::map<std::string, std::string*> fields = {
-        {"cup", &caps.cup},     {"rep", &caps.rep},     {"ech", &caps.ech},
-        {"setaf", &caps.setaf}, {"setab", &caps.setab}, {"bold", &caps.bold},
-        {"blink", &caps.blink}, {"cuf", &caps.cuf},     {"cuf1", &caps.cuf1}};
-    if (auto f = fields.find(name); f != fields.end()) *f->second = value;
+    for (const StringRow& row : kStringRows) {
+      if (name == row.name) caps[row.cap] = unescape(line.substr(eq + 1));
+    }
   }
   if (!any) return std::nullopt;
   return caps;
@@ -460,19 +454,13 @@ TEST_P(InstalledEntry, ReadsWhatInfocmpReads) {
   if (!ours) GTEST_SKIP() << "no terminfo entry for " << term << " on this machine";
   const std::optional<Capabilities> reference = infocmp(term);
   if (!reference) GTEST_SKIP() << "infocmp is missing or does not know " << term;
-  EXPECT_EQ(ours->bce, reference->bce);
-  EXPECT_EQ(ours->colors, reference->colors);
-  EXPECT_EQ(ours->cup, reference->cup);
-  EXPECT_EQ(ours->rep, reference->rep);
-  EXPECT_EQ(ours->ech, reference->ech);
-  EXPECT_EQ(ours->setaf, reference->setaf);
-  EXPECT_EQ(ours->setab, reference->setab);
-  EXPECT_EQ(ours->bold, reference->bold);
-  EXPECT_EQ(ours->blink, reference->blink);
-  EXPECT_EQ(ours->am, reference->am);
-  EXPECT_EQ(ours->xenl, reference->xenl);
-  EXPECT_EQ(ours->cuf, reference->cuf);
-  EXPECT_EQ(ours->cuf1, reference->cuf1);
+  for (const auto& row : kBoolRows) EXPECT_EQ((*ours)[row.cap], (*reference)[row.cap]) << row.name;
+  for (const auto& row : kNumberRows) {
+    EXPECT_EQ((*ours)[row.cap], (*reference)[row.cap]) << row.name;
+  }
+  for (const StringRow& row : kStringRows) {
+    EXPECT_EQ((*ours)[row.cap], (*reference)[row.cap]) << row.name;
+  }
   EXPECT_EQ(ours->rgb, reference->rgb);
 }
 

@@ -523,7 +523,8 @@ TEST_P(CardletEightColourBytes, KeepTheBaseColoursWhateverColortermSays) {
   EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*[34]8;2;"))) << c.name;
   EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[([0-9;]*;)?(9[0-7]|10[0-7])[;m]")))
       << c.name;
-  EXPECT_NE(bytes.find("\x1b[1;30m"), std::string::npos) << c.name;  // dark grey
+  // Dark grey, in the SGR that also sets the line's background.
+  EXPECT_TRUE(std::regex_search(bytes, std::regex("\x1b\\[([0-9;]*;)?1;30m"))) << c.name;
   EXPECT_TRUE(std::regex_search(bytes, std::regex("\x1b\\[([0-9;]*;)?4[0-7][;m]"))) << c.name;
   EXPECT_EQ(count_of(bytes, kCardTitle), 1) << c.name;
 }

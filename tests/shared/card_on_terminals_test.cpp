@@ -69,6 +69,33 @@ std::vector<int> attribute_params(const std::string& bytes) {
   const std::string var = bytes_for(__VA_ARGS__);                             \
   if (var.empty()) GTEST_SKIP() << "no terminfo entry for this terminal here"
 
+// The card's whole run costs at most these bytes on each entry, as the
+// renderer sends them (bench/cardlet_bytes.sh counts them in a pty, where
+// dumb's line feeds become CR LF).
+TEST(CardOnTerminals, TakesAtMostItsBytesOnEachEntry) {
+  struct Case {
+    const char* term;
+    console::ColourMode wanted;
+    std::size_t most;
+  };
+  const Case cases[] = {
+      {"xterm-256color", console::ColourMode::kAnsi16, 950},
+      {"xterm-256color", console::ColourMode::kTrueColour, 1701},
+      {"tmux-256color", console::ColourMode::kAnsi16, 3746},
+      {"screen", console::ColourMode::kAnsi16, 3748},
+      {"linux", console::ColourMode::kAnsi16, 1139},
+      {"ansi", console::ColourMode::kAnsi16, 1397},
+      {"rxvt-unicode-256color", console::ColourMode::kAnsi16, 1397},
+      {"vt100", console::ColourMode::kAnsi16, 372},
+      {"dumb", console::ColourMode::kAnsi16, 719},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = bytes_for(c.term, c.wanted);
+    if (bytes.empty()) continue;  // no entry for it here
+    EXPECT_LE(bytes.size(), c.most) << c.term;
+  }
+}
+
 TEST(CardOnTerminals, Vt100GetsNoColourAttributes) {
   BYTES_OR_SKIP(bytes, "vt100");
   for (int p : attribute_params(bytes)) EXPECT_TRUE(p == 0 || p == 5 || p == 25) << p;
@@ -79,8 +106,9 @@ TEST(CardOnTerminals, LinuxGetsBrightTextAsBold) {
   BYTES_OR_SKIP(bytes, "linux");
   const std::vector<int> params = attribute_params(bytes);
   for (int p : params) EXPECT_FALSE(p >= 90 && p <= 97) << p;
-  // The card's dark grey line, the first in a bright colour: bold black.
-  EXPECT_NE(bytes.find("\x1b[1;30m"), std::string::npos);
+  // The card's dark grey line, the first in a bright colour: bold black,
+  // in the SGR that also sets the line's background.
+  EXPECT_NE(bytes.find("\x1b[47;1;30m"), std::string::npos);
 }
 
 TEST(CardOnTerminals, XtermGetsRunsAsRepeats) {
@@ -129,7 +157,7 @@ TEST(CardOnTerminals, EightColourEntriesGetNoDirectColour) {
     const std::string bytes = bytes_for(term, console::ColourMode::kTrueColour);
     if (bytes.empty()) GTEST_SKIP() << "no terminfo entry for " << term;
     EXPECT_EQ(bytes, bytes_for(term)) << term;
-    EXPECT_NE(bytes.find("\x1b[1;30m"), std::string::npos) << term;
+    EXPECT_NE(bytes.find("\x1b[47;1;30m"), std::string::npos) << term;
   }
   BYTES_OR_SKIP(xterm, "xterm-256color", console::ColourMode::kTrueColour);
   EXPECT_NE(xterm.find("48;2;"), std::string::npos);
