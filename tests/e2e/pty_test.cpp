@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "program_paths.h"
+#include "tests/console/ansi_screen.h"
 #include "tests/console/pty_open.h"
 #include "tests/e2e/process.h"
 #include "tests/support/files.h"
@@ -464,7 +465,7 @@ struct Sized {
   unsigned short rows, cols;  // as the terminal reports them
   std::vector<std::string> variables;
   int last_row, last_col;  // the farthest a cursor move may go, 1-based
-  int reached_row;         // one cursor move goes at least this far down
+  int reached_row;         // the drawing goes at least this far down
 };
 
 void PrintTo(const Sized& s, std::ostream* out) { *out << s.name; }
@@ -491,7 +492,15 @@ TEST_P(TerminalSize, ComesFromTheTerminalElseFromLinesAndColumns) {
   }
   EXPECT_LE(farthest_row, sized.last_row);
   EXPECT_LE(farthest_col, sized.last_col);
-  EXPECT_GE(farthest_row, sized.reached_row);
+  // How far down the drawing goes, by cursor moves, new lines or a row
+  // written to its end: followed as a terminal of the size used would.
+  testterm::AnsiScreen screen(sized.last_row, sized.last_col, true);
+  int reached = 0;
+  for (const char byte : outcome.sent) {
+    screen.feed(std::string_view(&byte, 1));
+    reached = std::max(reached, screen.row() + 1);
+  }
+  EXPECT_GE(reached, sized.reached_row);
 }
 
 INSTANTIATE_TEST_SUITE_P(
