@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "encoding.h"
 
+#include <algorithm>
+
 namespace gridlet {
 
 namespace {
 
-constexpr unsigned char kCtrlZ = 0x1A;
 constexpr unsigned char kFirstNonAscii = 0x80;
 
 // The range the second byte of a UTF-8 sequence must lie in after `lead`,
@@ -33,31 +34,41 @@ constexpr SecondByte second_byte_after(unsigned char lead) {
 
 }  // namespace
 
-const Encoding& decide_encoding(std::string_view window, bool truncated) {
-  bool multibyte = false;
-  std::size_t i = 0;
-  while (i < window.size()) {
-    const auto c = static_cast<unsigned char>(window[i]);
-    if (c == kCtrlZ) break;
-    if (c < kFirstNonAscii) {
-      ++i;
+void EncodingDecision::look(std::string_view bytes) {
+  const std::size_t count = std::min(bytes.size(), window_left());
+  for (std::size_t i = 0; i < count && !broken_; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (due_ > 0) {
+      const bool fits = second_next_ ? c >= second_low_ && c <= second_high_ : kUtf8.continues(c);
+      second_next_ = false;
+      broken_ = !fits;
+      --due_;
+      if (due_ == 0) multibyte_ = true;
       continue;
     }
+    if (c < kFirstNonAscii) continue;
     const SecondByte second = second_byte_after(c);
-    if (second.empty()) return kCp866;
-    const std::size_t length = kUtf8.character_bytes(c);
-    for (std::size_t k = 1; k < length; ++k) {
-      // A sequence cut by the end of the window is no fault when the file
-      // goes on; the window then ends before it.
-      if (i + k == window.size()) return truncated && multibyte ? kUtf8 : kCp866;
-      const auto next = static_cast<unsigned char>(window[i + k]);
-      const bool fits = k == 1 ? second.holds(next) : kUtf8.continues(next);
-      if (!fits) return kCp866;
-    }
-    multibyte = true;
-    i += length;
+    broken_ = second.empty();
+    due_ = kUtf8.character_bytes(c) - 1;
+    second_low_ = second.low;
+    second_high_ = second.high;
+    second_next_ = true;
   }
-  return multibyte ? kUtf8 : kCp866;
+  seen_ += count;
+}
+
+const Encoding& EncodingDecision::decision(bool goes_on) const {
+  if (broken_) return kCp866;
+  // A sequence cut by the end of the window is no fault when the text
+  // goes on; the window then ends before it.
+  if (due_ > 0) return goes_on && multibyte_ ? kUtf8 : kCp866;
+  return multibyte_ ? kUtf8 : kCp866;
+}
+
+const Encoding& decide_encoding(std::string_view window, bool truncated) {
+  EncodingDecision decision;
+  decision.look(window);
+  return decision.decision(truncated);
 }
 
 }  // namespace gridlet

@@ -1,13 +1,75 @@
 // SPDX-License-Identifier: MIT
 #include "streams.h"
 
-#include <memory>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform.h"
 
 namespace gridlet {
 
 // ---- InStream ---------------------------------------------------------
+
+namespace {
+
+constexpr unsigned char kCarriageReturn = 0x0D;
+constexpr unsigned char kEndOfFile = 0x1A;
+constexpr std::size_t kWordBytes = 8;
+
+std::uint64_t word_at(const unsigned char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+void put_word(unsigned char* p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
+
+// Whether any of a word's bytes is `byte`: a byte that is zero after the
+// exclusive or borrows into its top bit, and no other byte can set it.
+constexpr bool holds(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return ((x - kOnes) & ~x & kTops) != 0;
+}
+
+// What a piece of the file's start tells the encoding decision.
+enum class Look {
+  more,     // the window goes on past the piece
+  ends,     // the text ends within the window
+  goes_on,  // the window is whole and the file holds more
+  unread,   // the system refused the look
+};
+
+// Shows the decision the next piece of the file, up to the window's end
+// or a Ctrl-Z, which ends the text.
+Look show(EncodingDecision& decision, const unsigned char* piece, std::size_t count) {
+  const std::size_t in_window = std::min(count, decision.window_left());
+  const unsigned char* const text_end = std::find(piece, piece + in_window, kEndOfFile);
+  decision.look({reinterpret_cast<const char*>(piece), static_cast<std::size_t>(text_end - piece)});
+  if (text_end != piece + in_window) return Look::ends;
+  return count > in_window ? Look::goes_on : Look::more;
+}
+
+// The rest of the window from `offset` on, read where it lies (the
+// reading position stays), for a file whose first buffer leaves the
+// decision open; one byte past the window tells that the file goes on.
+Look look_past(int file, std::size_t offset, EncodingDecision& decision) {
+  unsigned char piece[kStreamBuffer];
+  while (!decision.settled()) {
+    const std::size_t want = std::min(sizeof piece, decision.window_left() + 1);
+    const std::ptrdiff_t got = platform::read_at(file, offset, reinterpret_cast<char*>(piece), want);
+    if (got < 0) return Look::unread;
+    if (got == 0) return Look::ends;
+    const Look look = show(decision, piece, static_cast<std::size_t>(got));
+    if (look != Look::more) return look;
+    offset += static_cast<std::size_t>(got);
+  }
+  return Look::ends;  // code page 866, whatever follows
+}
+
+}  // namespace
 
 InStream::~InStream() {
   int ignored = 0;
@@ -25,32 +87,27 @@ void InStream::open(const char* path) {
   ended_ = false;
   bom_ = false;
   pos_ = len_ = 0;
-  if (fd_ >= 0) look_at_the_start();
+  if (fd_ >= 0) decide_encoding_of_text();
 }
 
-// Decides the encoding from the file's start, read in place (pread), so
-// the reading proper starts at the first byte as for any file. A start
+// The first buffer is read whole, up to the end of the file, and the
+// encoding decided from it; only a file whose first buffer leaves the
+// decision open is looked at further, up to the window's end. A start
 // that cannot be read leaves code page 866; the reading then meets the
 // refusal itself.
-void InStream::look_at_the_start() {
-  // One byte more than the window tells whether the file goes on.
-  constexpr std::size_t kLook = kEncodingWindow + 1;
-  const std::unique_ptr<char[]> window(new char[kLook]);  // not zeroed: pread fills it
-  const std::ptrdiff_t got = platform::read_start(fd_, window.get(), kLook);
-  if (got <= 0) return;
-  const auto size = static_cast<std::size_t>(got);
-  const bool truncated = size > kEncodingWindow;
-  const std::string_view text(window.get(), truncated ? kEncodingWindow : size);
-  const Encoding& encoding = decide_encoding(text, truncated);
-  set_encoding_of_text(encoding);
-  const std::size_t mark = encoding.mark_length(text);
-  if (mark > 0) {
-    bom_ = true;
-    if (!platform::seek(fd_, mark)) {
-      // Not seekable after all: leave the mark in the text.
-      bom_ = false;
-    }
+void InStream::decide_encoding_of_text() {
+  while (len_ < sizeof buffer_ && read_buffer(len_)) {
   }
+  EncodingDecision decision;
+  Look look = show(decision, buffer_, len_);
+  if (look == Look::more) look = ended_ ? Look::ends : look_past(fd_, len_, decision);
+  if (!io_error() && look != Look::unread) {
+    const Encoding& encoding = decision.decision(look == Look::goes_on);
+    set_encoding_of_text(encoding);
+    pos_ = encoding.mark_length({reinterpret_cast<const char*>(buffer_), len_});
+    bom_ = pos_ > 0;
+  }
+  keep_text();
 }
 
 std::optional<FileId> InStream::file_id() const { return platform::identify(fd_); }
@@ -65,24 +122,68 @@ void InStream::close() {
   pos_ = len_ = 0;
 }
 
-bool InStream::refill() {
+bool InStream::read_buffer(std::size_t from) {
   if (fd_ < 0) {
     ended_ = true;
     return false;
   }
   int reason = 0;
-  const std::ptrdiff_t got = platform::read(fd_, reinterpret_cast<char*>(buffer_), sizeof buffer_, reason);
+  const std::ptrdiff_t got = platform::read(fd_, reinterpret_cast<char*>(buffer_) + from, sizeof buffer_ - from, reason);
   if (got > 0) {
-    pos_ = 0;
-    len_ = static_cast<std::size_t>(got);
+    len_ = from + static_cast<std::size_t>(got);
     return true;
   }
   // The end of the file, or a read the system refused, which the readers
   // treat as the end of the file too.
   if (got < 0) refused(reason);
   ended_ = true;
-  pos_ = len_ = 0;
   return false;
+}
+
+bool InStream::next_buffer() {
+  while (pos_ == len_) {
+    if (ended_) return false;
+    pos_ = len_ = 0;
+    if (!read_buffer(0)) return false;
+    keep_text();
+  }
+  return true;
+}
+
+// The text of the bytes just read, from pos_ on: CR bytes dropped, the
+// rest moved up over them, and the text ended before a Ctrl-Z. Words with
+// neither byte, nearly all of them, move whole.
+void InStream::keep_text() {
+  std::size_t from = pos_;
+  std::size_t to = pos_;
+  while (len_ - from >= kWordBytes) {
+    const std::uint64_t word = word_at(buffer_ + from);
+    if (!holds(word, kCarriageReturn) && !holds(word, kEndOfFile)) [[likely]] {
+      put_word(buffer_ + to, word);
+      from += kWordBytes;
+      to += kWordBytes;
+      continue;
+    }
+    const std::size_t word_end = from + kWordBytes;
+    for (; from < word_end; ++from) {
+      const unsigned char c = buffer_[from];
+      if (c == kEndOfFile) {
+        ended_ = true;
+        len_ = to;
+        return;
+      }
+      if (c != kCarriageReturn) buffer_[to++] = c;
+    }
+  }
+  for (; from < len_; ++from) {
+    const unsigned char c = buffer_[from];
+    if (c == kEndOfFile) {
+      ended_ = true;
+      break;
+    }
+    if (c != kCarriageReturn) buffer_[to++] = c;
+  }
+  len_ = to;
 }
 
 // ---- OutStream --------------------------------------------------------
