@@ -101,15 +101,12 @@ float single_value(Extended x, std::int32_t e, bool negative) { return stored_va
 
 namespace {
 
-constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr int kMostLeadingDigits = 19;
-
-// Bytes that may go on with a number, whatever part of it came before.
-constexpr bool may_continue(unsigned char c) {
-  return is_digit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
-}
-
 constexpr int kWordBytes = 8;
+
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_sign(int c) { return c == '+' || c == '-'; }
 
 // Eight bytes as one word, the first in the lowest byte on any CPU (the
 // compilers make one load of it where that is the CPU's order).
@@ -118,14 +115,28 @@ constexpr std::uint64_t word_of(const unsigned char* p) {
   return b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6) | b(7);
 }
 
+constexpr std::uint64_t kTops = 0x8080808080808080u;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+
 // How many of a word's bytes from the first on are digits, 0 to 8. The top
 // bit of a byte in the mask tells that it is no digit; carries and borrows
 // only run upwards from a byte that is no digit, so the first such byte is
 // always told right.
 constexpr int digits_in(std::uint64_t word) {
-  constexpr std::uint64_t kTops = 0x8080808080808080u;
   const std::uint64_t not_digit = ((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & kTops;
   return std::countr_zero(not_digit) / 8;
+}
+
+// How many of a word's bytes from the first on are white space, 0 to 8:
+// on each byte's low seven bits, so that no carry crosses a byte, 9 to 13
+// by two additions and the space by one; a top bit set is no space.
+constexpr int spaces_in(std::uint64_t word) {
+  const std::uint64_t low = word & kLow7;
+  const std::uint64_t from_tab = low + 0x7777777777777777u;       // top bit: 9 or more
+  const std::uint64_t past_return = low + 0x7272727272727272u;    // top bit: 14 or more
+  const std::uint64_t not_blank = (low ^ 0x2020202020202020u) + kLow7;  // top bit: not 32
+  const std::uint64_t space = ((from_tab & ~past_return) | ~not_blank) & kTops;
+  return std::countr_zero((word | ~space) & kTops) / 8;
 }
 
 // The value of a word's first count digits, 0 <= count <= 8: moved to the
@@ -154,83 +165,156 @@ constexpr auto kPowersOfTen = [] {
   return powers;
 }();
 
-// A run of digits in place, taken into a value eight bytes at a time: the
-// byte after it and the value, which is of no use once the digits are
-// more than 19. Nothing (a null end) when the bytes held end within eight
-// bytes of the run's end, before it can be told.
-struct Run {
-  const unsigned char* end;
-  std::uint64_t value;
-};
-
-[[gnu::always_inline]] constexpr Run digit_run(const unsigned char* p, const unsigned char* end, std::uint64_t value) {
-  while (end - p >= kWordBytes) {
-    const std::uint64_t word = word_of(p);
-    const int count = digits_in(word);
-    value = value * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
-    p += count;
-    if (count < kWordBytes) return {p, value};
-  }
-  return {nullptr, value};
+// Count digits join leading at once while it stays below
+// 10^(19 - count): the result is then below 10^19, and before each of
+// the digits leading was below 10^18, within kLeadingLimit, so each
+// digit one at a time would have gone into leading too, to the same
+// value.
+constexpr bool joins_at_once(std::uint64_t leading, int count) {
+  return leading < kPowersOfTen[static_cast<std::size_t>(kMostLeadingDigits - count)];
 }
-
-constexpr bool is_sign(int c) { return c == '+' || c == '-'; }
 
 }  // namespace
 
-// With at most kMostLeadingDigits digits, accumulate keeps every one in
-// leading (before each digit leading is below 10^18, within kLeadingLimit)
-// and the decimal exponent counts only fraction digits, never saturating:
-// the mantissa the steps make, without their checks. Any byte other than
-// the steps' own ends the scan where they would stop too, except a CR
-// (looked past below) and a Ctrl-Z, which also ends the number for them.
-bool read_in_place(std::string_view held, float& cell, std::size_t& consumed) {
-  const auto* const begin = reinterpret_cast<const unsigned char*>(held.data());
-  const unsigned char* const end = begin + held.size();
-  const unsigned char* p = begin;
-  while (p != end && is_space(*p)) ++p;
-  if (end - p < kWordBytes) return false;
-  const bool negative = *p == '-';
-  // Signs come as often as not: taken by arithmetic.
-  p += is_sign(*p) ? 1 : 0;
-  const Run whole = digit_run(p, end, 0);
-  if (whole.end == nullptr) return false;
-  // The fraction's digits are taken apart from the whole ones and joined
-  // after, so that neither waits on the other's multiplications.
-  Run digits{whole.end, 0};
-  if (*whole.end == '.') {
-    digits = digit_run(whole.end + 1, end, 0);
-    if (digits.end == nullptr) return false;
+// A whole digit raises the exponent once the mantissa is full, and a
+// fraction digit then leaves it alone: either is a count of digits, taken
+// eight at a time however long the run.
+NumberRead::Byte NumberRead::whole_digits(Byte p, Byte end) {
+  while (end - p >= kWordBytes) {
+    const std::uint64_t word = word_of(p);
+    const int count = digits_in(word);
+    if (joins_at_once(mantissa_.leading, count)) [[likely]] {
+      mantissa_.leading = mantissa_.leading * kPowersOfTen[static_cast<std::size_t>(count)] +
+                          value_of_digits(word, count);
+    } else if (mantissa_.full) {
+      mantissa_.e = raised(mantissa_.e, count);
+    } else {
+      for (int i = 0; i < count; ++i) mantissa_.integer_digit(p[i] - '0');
+    }
+    any_digit_ = any_digit_ || count > 0;
+    p += count;
+    if (count < kWordBytes) return p;
   }
-  const std::ptrdiff_t fraction = digits.end - whole.end - (digits.end == whole.end ? 0 : 1);
-  const std::ptrdiff_t count = (whole.end - p) + fraction;
-  if (count == 0 || count > kMostLeadingDigits) return false;
-  Mantissa mantissa;
-  mantissa.leading = whole.value * kPowersOfTen[static_cast<std::size_t>(fraction)] + digits.value;
-  mantissa.e = -static_cast<std::int32_t>(fraction);
-  p = digits.end;
-  if (*p == 'e' || *p == 'E') {
-    ++p;
-    if (p == end) return false;
-    const bool negative_exponent = *p == '-';
-    p += is_sign(*p) ? 1 : 0;
-    if (p == end || !is_digit(*p)) return false;
-    std::int32_t magnitude = 0;
-    for (; p != end && is_digit(*p); ++p)
-      if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (*p - '0');
-    mantissa.apply_exponent(negative_exponent, magnitude);
+  for (; p != end && is_digit(*p); ++p) {
+    mantissa_.integer_digit(*p - '0');
+    any_digit_ = true;
   }
-  // The steps pass over CR bytes and stop at the byte after them, which
-  // must then be held and unable to go on with the number; the CR bytes
-  // are taken, as the steps take them.
-  if (p == end) return false;
-  if (*p == kCarriageReturn) {
-    while (p != end && *p == kCarriageReturn) ++p;
-    if (p == end || may_continue(*p)) return false;
+  return p;
+}
+
+NumberRead::Byte NumberRead::fraction_digits(Byte p, Byte end) {
+  while (end - p >= kWordBytes) {
+    const std::uint64_t word = word_of(p);
+    const int count = digits_in(word);
+    if (joins_at_once(mantissa_.leading, count)) [[likely]] {
+      mantissa_.leading = mantissa_.leading * kPowersOfTen[static_cast<std::size_t>(count)] +
+                          value_of_digits(word, count);
+      mantissa_.e = lowered(mantissa_.e, count);
+    } else if (!mantissa_.full) {
+      for (int i = 0; i < count; ++i) mantissa_.fraction_digit(p[i] - '0');
+    }
+    any_digit_ = any_digit_ || count > 0;
+    p += count;
+    if (count < kWordBytes) return p;
   }
-  cell = stored_value(Extended(mantissa.leading), mantissa.e, negative);
-  consumed = static_cast<std::size_t>(p - begin);
-  return true;
+  for (; p != end && is_digit(*p); ++p) {
+    mantissa_.fraction_digit(*p - '0');
+    any_digit_ = true;
+  }
+  return p;
+}
+
+// Digits past kExponentDigitsStop are taken and count for nothing.
+NumberRead::Byte NumberRead::exponent_digits(Byte p, Byte end) {
+  for (; p != end && is_digit(*p) && magnitude_ < kExponentDigitsStop; ++p) magnitude_ = magnitude_ * 10 + (*p - '0');
+  while (end - p >= kWordBytes) {
+    const int count = digits_in(word_of(p));
+    p += count;
+    if (count < kWordBytes) return p;
+  }
+  while (p != end && is_digit(*p)) ++p;
+  return p;
+}
+
+ReadStatus NumberRead::store(float& cell) {
+  if (exponent_) mantissa_.apply_exponent(negative_exponent_, magnitude_);
+  cell = stored_value(mantissa_.value(), mantissa_.e, negative_);
+  return ReadStatus::stored;
+}
+
+// Each part, met afresh, falls through to the next; a scan that stops at
+// the end of its piece comes back to the part it stopped in. A piece past
+// the first is never empty.
+Step NumberRead::scan(std::string_view piece, float& cell) {
+  const auto* const begin = reinterpret_cast<Byte>(piece.data());
+  Byte const end = begin + piece.size();
+  Byte p = begin;
+  const auto taken = [begin, &p] { return static_cast<std::size_t>(p - begin); };
+  const auto more = [&](Part part) {
+    part_ = part;
+    return Step{taken(), false, ReadStatus::failed};
+  };
+  const auto ends = [&](ReadStatus status) { return Step{taken(), true, status}; };
+  switch (part_) {
+    case Part::space:
+      while (p != end && is_space(*p)) {
+        if (end - p < kWordBytes) {
+          ++p;
+          continue;
+        }
+        const int count = spaces_in(word_of(p));
+        p += count;
+        if (count < kWordBytes) break;
+      }
+      if (p == end) return more(Part::space);
+      negative_ = *p == '-';
+      if (is_sign(*p) && ++p == end) return more(Part::whole);
+      [[fallthrough]];
+    case Part::whole:
+      p = whole_digits(p, end);
+      if (p == end) return more(Part::whole);
+      point_ = *p == '.';
+      if (point_ && ++p == end) return more(Part::fraction);
+      [[fallthrough]];
+    case Part::fraction:
+      if (point_) {
+        p = fraction_digits(p, end);
+        if (p == end) return more(Part::fraction);
+      }
+      if (!any_digit_) return ends(ReadStatus::failed);
+      if (*p != 'e' && *p != 'E') return ends(store(cell));
+      exponent_ = true;
+      if (++p == end) return more(Part::exponent_sign);
+      [[fallthrough]];
+    case Part::exponent_sign:
+      negative_exponent_ = *p == '-';
+      if (is_sign(*p) && ++p == end) return more(Part::exponent_digit);
+      [[fallthrough]];
+    case Part::exponent_digit:
+      if (!is_digit(*p)) return ends(ReadStatus::failed);
+      [[fallthrough]];
+    case Part::exponent_digits:
+      p = exponent_digits(p, end);
+      if (p == end) return more(Part::exponent_digits);
+      return ends(store(cell));
+  }
+  return ends(ReadStatus::failed);
+}
+
+// What the text's end means where the read stands.
+ReadStatus NumberRead::at_end(float& cell) {
+  switch (part_) {
+    case Part::whole:
+    case Part::fraction:
+      return any_digit_ ? store(cell) : ReadStatus::failed_at_end;
+    case Part::exponent_digits:
+      return store(cell);
+    case Part::space:
+    case Part::exponent_sign:
+    case Part::exponent_digit:
+      break;
+  }
+  return ReadStatus::failed_at_end;
 }
 
 }  // namespace number_read_detail
