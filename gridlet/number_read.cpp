@@ -25,10 +25,7 @@ constexpr auto kReadDivisors = divisor_table(kReadPowerTable);
 constexpr ExtendedDivisor kTenTo2466Divisor(kTenTo2466);
 
 // x × 10^e for a non-zero x and |e| = k below kReadPowers: by the tables.
-// This, the digit runs and the stored value are asked to be in line: left
-// to themselves, the compilers make calls of them, which cost the read in
-// place about a tenth of its instructions. The rarer exponents stay apart.
-[[gnu::always_inline]] inline Extended by_table(Extended x, std::int32_t e, unsigned k) {
+Extended by_table(Extended x, std::int32_t e, unsigned k) {
   if (e > 0) return Extended::finite_product(x, kReadPowerTable[k]);
   if (e < 0) return Extended::finite_quotient(x, kReadDivisors[k]);
   return x;
@@ -42,8 +39,8 @@ Extended scaled(Extended x, std::int32_t e) {
   return by_table(x, e, k);
 }
 
-// The same for any exponent and x, apart from the everyday case.
-[[gnu::noinline]] Extended value_beyond_the_table(Extended x, std::int32_t e) {
+// x × 10^e for any exponent and x.
+Extended value_of(Extended x, std::int32_t e) {
   // A zero mantissa is 0 whatever the exponent: only a non-zero one can
   // overflow.
   if (x.is_zero()) return 0;
@@ -55,12 +52,141 @@ Extended scaled(Extended x, std::int32_t e) {
   return scaled(x, e);
 }
 
-// x × 10^e: the everyday case, a non-zero x with an exponent within the
-// tables, stays in line with the caller; the rest is apart.
-Extended value_of(Extended x, std::int32_t e) {
-  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
-  if (!x.is_zero() && k < kReadPowers) [[likely]] return by_table(x, e, k);
-  return value_beyond_the_table(x, e);
+constexpr std::uint32_t kLargest = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
+constexpr std::uint32_t kSign = 0x80000000u;
+
+// A magnitude as stored: everything above the largest float, however far,
+// is the largest float. The rounding is monotonic, so it rounds to the
+// largest float or to infinity, and the bits of a float's magnitude order
+// as its values do.
+constexpr std::uint32_t stored_bits(float magnitude) {
+  return std::min(std::bit_cast<std::uint32_t>(magnitude), kLargest);
+}
+
+// The stored magnitude of any x × 10^e, apart from the everyday one.
+[[gnu::noinline]] std::uint32_t magnitude_apart(Extended x, std::int32_t e) {
+  return stored_bits(value_of(x, e).to_float());
+}
+
+// ---- The everyday value, in line ----------------------------------------
+//
+// A mantissa of at most 19 digits is an integer w below 2^64 and the power
+// of ten P_k one of the table's, so w × P_k is exact in 128 bits: one
+// multiplication, then the two roundings, to the extended significand and
+// to single precision. w / P_k is w times a 128-bit reciprocal of P_k's
+// significand, whose error is far below the last bit of the quotient; only
+// where the bits below it come within that error of a half is the quotient
+// computed exactly, by division.
+
+// A normal extended value as its significand and exponent: the value is
+// significand × 2^(exponent - 63).
+struct Normal {
+  std::uint64_t significand;
+  std::int32_t exponent;
+};
+
+// The normal value of the exact significand × 2^(exponent - 63) with the
+// bits below it in rest, rounded to 64 bits: a carry out of all ones is
+// the next power of two. The exponent stays far inside the range here.
+constexpr Normal rounded_within(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
+  const std::uint64_t sum = significand + rounds_up(significand, rest);
+  if (sum == 0) return {Extended::kTopBit, exponent + 1};
+  return {sum, exponent};
+}
+
+constexpr Normal product(Normal a, Extended power) {
+  const wide::U128 p = wide::multiply(a.significand, power.significand());
+  // Both factors lie in [2^63, 2^64): the product in [2^126, 2^128).
+  const std::uint64_t top = p.high >> 63;
+  const std::uint64_t shift = top ^ 1;
+  const std::uint64_t significand = (p.high << shift) | ((p.low >> 63) & shift);
+  return rounded_within(significand, p.low << shift, a.exponent + power.exponent() + static_cast<std::int32_t>(top));
+}
+
+// floor(2^191 / d) for the significand d of 10^k, k >= 1: below 2^128, as
+// d is above 2^63.
+struct Reciprocal {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+constexpr auto kReadReciprocals = [] {
+  std::array<Reciprocal, kReadPowers> table{};
+  for (std::size_t k = 1; k < kReadPowers; ++k) {
+    const std::uint64_t d = kReadPowerTable[k].significand();
+    const wide::Quotient upper = wide::divide(Extended::kTopBit, 0, d);
+    const wide::Quotient lower = wide::divide(upper.remainder, 0, d);
+    table[k] = {upper.quotient, lower.quotient};
+  }
+  return table;
+}();
+
+// The quotient's bits below its last place come within this many units
+// (of 2^-64 of that place) of a half only where the estimate cannot tell
+// the rounding: the reciprocal's floor costs less than one unit of 2^-63
+// of the quotient, the product's lowest word and bit dropped less than two
+// units more.
+constexpr std::uint64_t kEstimateMargin = 8;
+
+// a / P_k for a normal a and 1 <= k < kReadPowers: the quotient's 64 bits
+// are a·2^63 / d when a is not below d, else a·2^64 / d, estimated from
+// below by a × floor(2^191 / d), shifted down by 127 or 128 bits.
+constexpr Normal quotient(Normal a, unsigned k) {
+  const Extended power = kReadPowerTable[k];
+  const std::uint64_t d = power.significand();
+  const Reciprocal r = kReadReciprocals[k];
+  const wide::U128 by_high = wide::multiply(a.significand, r.high);
+  const std::uint64_t by_low = wide::multiply(a.significand, r.low).high;
+  const std::uint64_t middle = by_high.low + by_low;
+  const std::uint64_t top = by_high.high + (middle < by_low ? 1 : 0);
+  const bool not_below = a.significand >= d;
+  // The estimate, top·2^128 + middle·2^64, shifted down: its integer part
+  // and the 64 bits of its fraction below it.
+  const std::uint64_t whole = not_below ? top : (top << 1) | (middle >> 63);
+  const std::uint64_t fraction = not_below ? middle : middle << 1;
+  const std::int32_t exponent = a.exponent - power.exponent() - (not_below ? 0 : 1);
+  constexpr std::uint64_t kHalf = Extended::kTopBit;
+  if (fraction - (kHalf - kEstimateMargin) <= kEstimateMargin) [[unlikely]] {
+    const Extended exact = Extended::finite_quotient(Extended::from_parts(a.significand, a.exponent), kReadDivisors[k]);
+    return {exact.significand(), exact.exponent()};
+  }
+  // The estimate is below the quotient by less than the margin: a fraction
+  // above a half is one of the quotient too, one below it less the margin
+  // is below a half in the quotient.
+  const std::uint64_t up = fraction > kHalf ? 1 : 0;
+  const std::uint64_t sum = whole + up;
+  if (sum == 0) return {Extended::kTopBit, exponent + 1};
+  // The estimate may lie just below 2^63 where the quotient is 2^63 itself;
+  // it then rounds up to it.
+  return {sum, exponent};
+}
+
+// The stored bits of a normal value: in the normal single range by one
+// rounding of its top 24 bits, else by the general conversion.
+constexpr std::uint32_t single_bits(Normal v) {
+  constexpr std::int32_t kFloatMinExponent = -126;
+  constexpr std::int32_t kFloatMaxExponent = 127;
+  constexpr int kDroppedBits = 63 - 23;
+  if (v.exponent < kFloatMinExponent || v.exponent > kFloatMaxExponent) [[unlikely]]
+    return stored_bits(Extended::from_parts(v.significand, v.exponent).to_float());
+  const std::uint64_t kept = v.significand >> kDroppedBits;
+  const std::uint64_t mantissa = kept + rounds_up(kept, v.significand << (64 - kDroppedBits));
+  // The implicit bit and a rounding carry add into the biased exponent.
+  const auto biased_less_one = static_cast<std::uint64_t>(v.exponent - kFloatMinExponent);
+  const std::uint64_t bits = (biased_less_one << 23) + mantissa;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(bits, kLargest));
+}
+
+// The stored magnitude of x × 10^e: in line for a non-zero x below 2^64,
+// exact, with |e| within the table; the rest apart.
+[[gnu::always_inline]] inline std::uint32_t magnitude_of(const Mantissa& m) {
+  const auto k = static_cast<unsigned>(m.e < 0 ? -m.e : m.e);
+  if (m.extended || m.leading == 0 || k >= kReadPowers) [[unlikely]] return magnitude_apart(m.value(), m.e);
+  const int shift = std::countl_zero(m.leading);
+  const Normal w{m.leading << shift, 63 - shift};
+  if (m.e > 0) return single_bits(product(w, kReadPowerTable[k]));
+  if (m.e < 0) return single_bits(quotient(w, k));
+  return single_bits(w);
 }
 
 }  // namespace
@@ -81,23 +207,9 @@ bool Mantissa::accumulate_extended(int digit) {
   return true;
 }
 
-namespace {
-
-// single_value, for the read in place to have in line.
-[[gnu::always_inline]] inline float stored_value(Extended x, std::int32_t e, bool negative) {
-  constexpr std::uint32_t kLargest = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::max());
-  constexpr std::uint32_t kSign = 0x80000000u;
-  // Everything above the largest float, however far, is stored as the
-  // largest float: the rounding is monotonic, so it rounds to the largest
-  // float or to infinity, and the bits of a float's magnitude order as its
-  // values do.
-  const std::uint32_t magnitude = std::min(std::bit_cast<std::uint32_t>(value_of(x, e).to_float()), kLargest);
-  return std::bit_cast<float>(magnitude | (negative ? kSign : 0));
+float single_value(Extended x, std::int32_t e, bool negative) {
+  return std::bit_cast<float>(magnitude_apart(x, e) | (negative ? kSign : 0));
 }
-
-}  // namespace
-
-float single_value(Extended x, std::int32_t e, bool negative) { return stored_value(x, e, negative); }
 
 namespace {
 
@@ -174,141 +286,186 @@ constexpr bool joins_at_once(std::uint64_t leading, int count) {
   return leading < kPowersOfTen[static_cast<std::size_t>(kMostLeadingDigits - count)];
 }
 
-}  // namespace
+using Byte = const unsigned char*;
+
+// The read in line keeps its state in a local, in registers; what needs
+// more (digits one at a time into the extended accumulator, or the last
+// few bytes of a piece) is apart, the state handed over and back through
+// the read's own, `keep`, which also keeps it when a scan stops at the
+// end of its piece.
+
+[[gnu::noinline]] void whole_digits_one_by_one(ReadState& s, Byte p, Byte end) {
+  for (; p != end && is_digit(*p); ++p) {
+    s.mantissa.integer_digit(*p - '0');
+    s.any_digit = true;
+  }
+}
+
+[[gnu::noinline]] void fraction_digits_one_by_one(ReadState& s, Byte p, Byte end) {
+  for (; p != end && is_digit(*p); ++p) {
+    s.mantissa.fraction_digit(*p - '0');
+    s.any_digit = true;
+  }
+}
+
+// The same through `keep`.
+template <bool kFraction>
+[[gnu::always_inline]] inline void digits_one_by_one(ReadState& s, ReadState& keep, Byte p, Byte end) {
+  keep = s;
+  if (kFraction) {
+    fraction_digits_one_by_one(keep, p, end);
+  } else {
+    whole_digits_one_by_one(keep, p, end);
+  }
+  s = keep;
+}
+
+Byte digits_end(Byte p, Byte end) {
+  while (p != end && is_digit(*p)) ++p;
+  return p;
+}
 
 // A whole digit raises the exponent once the mantissa is full, and a
 // fraction digit then leaves it alone: either is a count of digits, taken
 // eight at a time however long the run.
-NumberRead::Byte NumberRead::whole_digits(Byte p, Byte end) {
+template <bool kFraction>
+[[gnu::always_inline]] inline Byte digits(ReadState& s, ReadState& keep, Byte p, Byte end) {
+  Mantissa& m = s.mantissa;
   while (end - p >= kWordBytes) {
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
-    if (joins_at_once(mantissa_.leading, count)) [[likely]] {
-      mantissa_.leading = mantissa_.leading * kPowersOfTen[static_cast<std::size_t>(count)] +
-                          value_of_digits(word, count);
-    } else if (mantissa_.full) {
-      mantissa_.e = raised(mantissa_.e, count);
+    if (joins_at_once(m.leading, count)) [[likely]] {
+      m.leading = m.leading * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
+      if (kFraction) m.e = lowered(m.e, count);
+    } else if (m.full) {
+      if (!kFraction) m.e = raised(m.e, count);
     } else {
-      for (int i = 0; i < count; ++i) mantissa_.integer_digit(p[i] - '0');
+      digits_one_by_one<kFraction>(s, keep, p, p + count);
     }
-    any_digit_ = any_digit_ || count > 0;
+    s.any_digit = s.any_digit | (count > 0);
     p += count;
     if (count < kWordBytes) return p;
   }
-  for (; p != end && is_digit(*p); ++p) {
-    mantissa_.integer_digit(*p - '0');
-    any_digit_ = true;
-  }
-  return p;
+  if (p == end || !is_digit(*p)) return p;
+  digits_one_by_one<kFraction>(s, keep, p, end);
+  return digits_end(p, end);
 }
 
-NumberRead::Byte NumberRead::fraction_digits(Byte p, Byte end) {
-  while (end - p >= kWordBytes) {
+// Digits past kExponentDigitsStop are taken and count for nothing. A
+// fresh exponent of up to four digits, nearly every one, is one word.
+[[gnu::always_inline]] inline Byte exponent_digits(ReadState& s, Byte p, Byte end) {
+  constexpr int kFewDigits = 4;
+  if (end - p >= kWordBytes && s.magnitude == 0) [[likely]] {
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
-    if (joins_at_once(mantissa_.leading, count)) [[likely]] {
-      mantissa_.leading = mantissa_.leading * kPowersOfTen[static_cast<std::size_t>(count)] +
-                          value_of_digits(word, count);
-      mantissa_.e = lowered(mantissa_.e, count);
-    } else if (!mantissa_.full) {
-      for (int i = 0; i < count; ++i) mantissa_.fraction_digit(p[i] - '0');
+    if (count <= kFewDigits) [[likely]] {
+      s.magnitude = static_cast<std::int32_t>(value_of_digits(word, count));
+      return p + count;
     }
-    any_digit_ = any_digit_ || count > 0;
-    p += count;
-    if (count < kWordBytes) return p;
   }
-  for (; p != end && is_digit(*p); ++p) {
-    mantissa_.fraction_digit(*p - '0');
-    any_digit_ = true;
-  }
-  return p;
-}
-
-// Digits past kExponentDigitsStop are taken and count for nothing.
-NumberRead::Byte NumberRead::exponent_digits(Byte p, Byte end) {
-  for (; p != end && is_digit(*p) && magnitude_ < kExponentDigitsStop; ++p) magnitude_ = magnitude_ * 10 + (*p - '0');
+  for (; p != end && is_digit(*p) && s.magnitude < kExponentDigitsStop; ++p)
+    s.magnitude = s.magnitude * 10 + (*p - '0');
   while (end - p >= kWordBytes) {
     const int count = digits_in(word_of(p));
     p += count;
     if (count < kWordBytes) return p;
   }
-  while (p != end && is_digit(*p)) ++p;
+  return digits_end(p, end);
+}
+
+[[gnu::always_inline]] inline Byte past_space(Byte p, Byte end) {
+  while (p != end && is_space(*p)) {
+    if (end - p < kWordBytes) {
+      ++p;
+      continue;
+    }
+    const int count = spaces_in(word_of(p));
+    p += count;
+    if (count < kWordBytes) break;
+  }
   return p;
 }
 
-ReadStatus NumberRead::store(float& cell) {
-  if (exponent_) mantissa_.apply_exponent(negative_exponent_, magnitude_);
-  cell = stored_value(mantissa_.value(), mantissa_.e, negative_);
+[[gnu::always_inline]] inline ReadStatus store(ReadState& s, float& cell) {
+  if (s.exponent) s.mantissa.apply_exponent(s.negative_exponent, s.magnitude);
+  cell = std::bit_cast<float>(magnitude_of(s.mantissa) | (s.negative ? kSign : 0));
   return ReadStatus::stored;
 }
 
 // Each part, met afresh, falls through to the next; a scan that stops at
 // the end of its piece comes back to the part it stopped in. A piece past
 // the first is never empty.
-Step NumberRead::scan(std::string_view piece, float& cell) {
+[[gnu::always_inline]] inline Step scan_state(ReadState& s, ReadState& keep, std::string_view piece, float& cell) {
   const auto* const begin = reinterpret_cast<Byte>(piece.data());
   Byte const end = begin + piece.size();
   Byte p = begin;
   const auto taken = [begin, &p] { return static_cast<std::size_t>(p - begin); };
   const auto more = [&](Part part) {
-    part_ = part;
+    s.part = part;
+    keep = s;
     return Step{taken(), false, ReadStatus::failed};
   };
   const auto ends = [&](ReadStatus status) { return Step{taken(), true, status}; };
-  switch (part_) {
+  switch (s.part) {
     case Part::space:
-      while (p != end && is_space(*p)) {
-        if (end - p < kWordBytes) {
-          ++p;
-          continue;
-        }
-        const int count = spaces_in(word_of(p));
-        p += count;
-        if (count < kWordBytes) break;
-      }
+      p = past_space(p, end);
       if (p == end) return more(Part::space);
-      negative_ = *p == '-';
+      s.negative = *p == '-';
       if (is_sign(*p) && ++p == end) return more(Part::whole);
       [[fallthrough]];
     case Part::whole:
-      p = whole_digits(p, end);
+      p = digits<false>(s, keep, p, end);
       if (p == end) return more(Part::whole);
-      point_ = *p == '.';
-      if (point_ && ++p == end) return more(Part::fraction);
+      s.point = *p == '.';
+      if (s.point && ++p == end) return more(Part::fraction);
       [[fallthrough]];
     case Part::fraction:
-      if (point_) {
-        p = fraction_digits(p, end);
+      if (s.point) {
+        p = digits<true>(s, keep, p, end);
         if (p == end) return more(Part::fraction);
       }
-      if (!any_digit_) return ends(ReadStatus::failed);
-      if (*p != 'e' && *p != 'E') return ends(store(cell));
-      exponent_ = true;
+      if (!s.any_digit) return ends(ReadStatus::failed);
+      if (*p != 'e' && *p != 'E') return ends(store(s, cell));
+      s.exponent = true;
       if (++p == end) return more(Part::exponent_sign);
       [[fallthrough]];
     case Part::exponent_sign:
-      negative_exponent_ = *p == '-';
+      s.negative_exponent = *p == '-';
       if (is_sign(*p) && ++p == end) return more(Part::exponent_digit);
       [[fallthrough]];
     case Part::exponent_digit:
       if (!is_digit(*p)) return ends(ReadStatus::failed);
       [[fallthrough]];
     case Part::exponent_digits:
-      p = exponent_digits(p, end);
+      p = exponent_digits(s, p, end);
       if (p == end) return more(Part::exponent_digits);
-      return ends(store(cell));
+      return ends(store(s, cell));
   }
   return ends(ReadStatus::failed);
 }
 
+}  // namespace
+
+// A fresh read starts from the state every read starts from, which the
+// compilers then fold into the scan.
+Step NumberRead::start(std::string_view piece, float& cell) {
+  ReadState s;
+  return scan_state(s, state_, piece, cell);
+}
+
+Step NumberRead::go_on(std::string_view piece, float& cell) {
+  ReadState s = state_;
+  return scan_state(s, state_, piece, cell);
+}
+
 // What the text's end means where the read stands.
 ReadStatus NumberRead::at_end(float& cell) {
-  switch (part_) {
+  switch (state_.part) {
     case Part::whole:
     case Part::fraction:
-      return any_digit_ ? store(cell) : ReadStatus::failed_at_end;
+      return state_.any_digit ? store(state_, cell) : ReadStatus::failed_at_end;
     case Part::exponent_digits:
-      return store(cell);
+      return store(state_, cell);
     case Part::space:
     case Part::exponent_sign:
     case Part::exponent_digit:

@@ -99,41 +99,42 @@ struct Step {
   ReadStatus status;
 };
 
+// Where a number read stands: the part of the number whose byte comes
+// next, and what the read has gathered so far.
+enum class Part : std::uint8_t {
+  space,            // white space, or the number's first byte
+  whole,            // digits before a point
+  fraction,         // digits after it
+  exponent_sign,    // the byte after the exponent letter
+  exponent_digit,   // the exponent's first digit, which must come
+  exponent_digits,  // its other digits
+};
+
+struct ReadState {
+  Part part = Part::space;
+  bool negative = false;
+  bool any_digit = false;
+  bool point = false;
+  bool exponent = false;
+  bool negative_exponent = false;
+  std::int32_t magnitude = 0;
+  Mantissa mantissa;
+};
+
 // One number read over the text a piece at a time, as a stream holds it:
-// skips white space, then reads one number. A scan that meets the end of
-// its piece keeps where it stands, the mantissa with it, and the next
-// scan goes on from there; the text's end is told by at_end(). On stored
-// the cell is set; on a failure it keeps its value, and what was taken
-// before the failure stays taken.
+// skips white space, then reads one number. start() scans the first piece;
+// a scan that meets the end of its piece keeps where it stands, the
+// mantissa with it, and go_on() scans the next from there; at_end() tells
+// the text's end. On stored the cell is set; on a failure it keeps its
+// value, and what was taken before the failure stays taken.
 class NumberRead {
  public:
-  Step scan(std::string_view piece, float& cell);
+  Step start(std::string_view piece, float& cell);
+  Step go_on(std::string_view piece, float& cell);
   ReadStatus at_end(float& cell);
 
  private:
-  // Where the next byte is looked at.
-  enum class Part : std::uint8_t {
-    space,            // white space, or the number's first byte
-    whole,            // digits before a point
-    fraction,         // digits after it
-    exponent_sign,    // the byte after the exponent letter
-    exponent_digit,   // the exponent's first digit, which must come
-    exponent_digits,  // its other digits
-  };
-  using Byte = const unsigned char*;
-  Byte whole_digits(Byte p, Byte end);
-  Byte fraction_digits(Byte p, Byte end);
-  Byte exponent_digits(Byte p, Byte end);
-  ReadStatus store(float& cell);
-
-  Part part_ = Part::space;
-  bool negative_ = false;
-  bool any_digit_ = false;
-  bool point_ = false;
-  bool exponent_ = false;
-  bool negative_exponent_ = false;
-  std::int32_t magnitude_ = 0;
-  Mantissa mantissa_;
+  ReadState state_;
 };
 
 }  // namespace number_read_detail
@@ -145,11 +146,12 @@ class NumberRead {
 template <class Stream>
 ReadStatus read_number(Stream& in, float& cell) {
   number_read_detail::NumberRead read;
+  number_read_detail::Step step = read.start(in.held(), cell);
   while (true) {
-    const number_read_detail::Step step = read.scan(in.held(), cell);
     in.skip(step.taken);
-    if (step.ended) return step.status;
+    if (step.ended) [[likely]] return step.status;
     if (!in.next_buffer()) return read.at_end(cell);
+    step = read.go_on(in.held(), cell);
   }
 }
 

@@ -2,6 +2,7 @@
 #include "streams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,13 +26,14 @@ std::uint64_t word_at(const unsigned char* p) {
 
 void put_word(unsigned char* p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
-// Whether any of a word's bytes is `byte`: a byte that is zero after the
-// exclusive or borrows into its top bit, and no other byte can set it.
-constexpr bool holds(std::uint64_t word, unsigned char byte) {
+// The top bit of each byte of a word that is `byte`: a byte that is zero
+// after the exclusive or borrows into its top bit. Borrows run only
+// upwards from such a byte, so the lowest bit set is always told right.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kTops = 0x8080808080808080u;
   const std::uint64_t x = word ^ (kOnes * byte);
-  return ((x - kOnes) & ~x & kTops) != 0;
+  return (x - kOnes) & ~x & kTops;
 }
 
 // What a piece of the file's start tells the encoding decision.
@@ -151,29 +153,31 @@ bool InStream::next_buffer() {
 }
 
 // The text of the bytes just read, from pos_ on: CR bytes dropped, the
-// rest moved up over them, and the text ended before a Ctrl-Z. Words with
-// neither byte, nearly all of them, move whole.
+// rest moved up over them, and the text ended before a Ctrl-Z. A word at a
+// time: the bytes before the first CR or Ctrl-Z in it move whole.
 void InStream::keep_text() {
   std::size_t from = pos_;
   std::size_t to = pos_;
   while (len_ - from >= kWordBytes) {
     const std::uint64_t word = word_at(buffer_ + from);
-    if (!holds(word, kCarriageReturn) && !holds(word, kEndOfFile)) [[likely]] {
+    const std::uint64_t special = bytes_equal(word, kCarriageReturn) | bytes_equal(word, kEndOfFile);
+    if (special == 0) [[likely]] {
+      // Written only up to where the next word starts: `to` is never
+      // past `from`.
       put_word(buffer_ + to, word);
       from += kWordBytes;
       to += kWordBytes;
       continue;
     }
-    const std::size_t word_end = from + kWordBytes;
-    for (; from < word_end; ++from) {
-      const unsigned char c = buffer_[from];
-      if (c == kEndOfFile) {
-        ended_ = true;
-        len_ = to;
-        return;
-      }
-      if (c != kCarriageReturn) buffer_[to++] = c;
+    const auto before = static_cast<std::size_t>(std::countr_zero(special) / 8);
+    for (std::size_t i = 0; i < before; ++i) buffer_[to + i] = buffer_[from + i];
+    to += before;
+    if (static_cast<unsigned char>(word >> (8 * before)) == kEndOfFile) {
+      ended_ = true;
+      len_ = to;
+      return;
     }
+    from += before + 1;
   }
   for (; from < len_; ++from) {
     const unsigned char c = buffer_[from];
