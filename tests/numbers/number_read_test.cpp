@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -326,6 +327,62 @@ TEST(NumberRead, AnyPiecesReadAlike) {
       }
     }
   }
+}
+
+// x·y mod m and 2^-t mod m for an odd m below 2^63 and x, y below m, by
+// doubling and adding, so that no step leaves 64 bits.
+std::uint64_t times_mod(std::uint64_t x, std::uint64_t y, std::uint64_t m) {
+  std::uint64_t r = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    r = (2 * r) % m;
+    if (((y >> bit) & 1) != 0) r = (r + x) % m;
+  }
+  return r;
+}
+
+std::uint64_t inverse_power_of_two_mod(unsigned t, std::uint64_t m) {
+  const std::uint64_t half = (m + 1) / 2;  // the inverse of 2
+  std::uint64_t r = 1;
+  for (unsigned i = 0; i < t; ++i) r = times_mod(r, half, m);
+  return r;
+}
+
+// The everyday value agrees with the general one, which divides exactly:
+// for every exponent of the table, and for mantissas whose quotient by
+// 10^26 or 10^27 lies as near a half of its last place as any can, where
+// the value is computed by division.
+TEST(NumberRead, EverydayValueAsTheGeneralOne) {
+  std::mt19937_64 gen(20261226);
+  std::vector<std::uint64_t> mantissas = {1, 5, 9, 10, 99, 12345, 16777217, 9999999999999999999u};
+  for (int i = 0; i < 40; ++i) mantissas.push_back(gen() % 10000000000000000000u);
+  for (int i = 0; i < 20; ++i) mantissas.push_back(gen() % 100000000);
+  for (const std::uint64_t x : mantissas) {
+    for (int k = -127; k <= 127; ++k) {
+      const std::string text = std::to_string(x) + "e" + std::to_string(k) + " ";
+      const StreamRead r = read(text);
+      EXPECT_EQ(bits(r.cell), bits(gridlet::number_read_detail::single_value(x, k, false))) << text;
+    }
+  }
+  // x·2^t ≡ (5^k ± 1) / 2 (mod 5^k) puts the quotient x / 10^k within
+  // 2^-(k·log2(5) + 1) of a half: for each count t of the shift that
+  // normalising x and dividing may make.
+  int near_halves = 0;
+  for (const unsigned k : {26u, 27u}) {
+    std::uint64_t five_to_k = 1;
+    for (unsigned i = 0; i < k; ++i) five_to_k *= 5;
+    for (const std::uint64_t h : {(five_to_k - 1) / 2, (five_to_k + 1) / 2}) {
+      for (unsigned t = 0; t < 200; ++t) {
+        const std::uint64_t x = times_mod(h, inverse_power_of_two_mod(t, five_to_k), five_to_k);
+        if (x == 0) continue;
+        const std::string text = std::to_string(x) + "e-" + std::to_string(k) + " ";
+        const StreamRead r = read(text);
+        EXPECT_EQ(bits(r.cell), bits(gridlet::number_read_detail::single_value(x, -static_cast<int>(k), false)))
+            << text;
+        ++near_halves;
+      }
+    }
+  }
+  EXPECT_GT(near_halves, 0);
 }
 
 // "0." and then zeros, then a tail, made a buffer at a time on demand.
