@@ -2,8 +2,6 @@
 #include "streams.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "platform.h"
@@ -16,25 +14,9 @@ namespace {
 
 constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kEndOfFile = 0x1A;
-constexpr std::size_t kWordBytes = 8;
-
-std::uint64_t word_at(const unsigned char* p) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-void put_word(unsigned char* p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
-
-// The top bit of each byte of a word that is `byte`: a byte that is zero
-// after the exclusive or borrows into its top bit. Borrows run only
-// upwards from such a byte, so the lowest bit set is always told right.
-constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kTops = 0x8080808080808080u;
-  const std::uint64_t x = word ^ (kOnes * byte);
-  return (x - kOnes) & ~x & kTops;
-}
+// The pieces the rest of the window is looked at in, for a stream whose
+// buffer is smaller than the window.
+constexpr std::size_t kLookPiece = 4096;
 
 // What a piece of the file's start tells the encoding decision.
 enum class Look {
@@ -58,7 +40,7 @@ Look show(EncodingDecision& decision, const unsigned char* piece, std::size_t co
 // reading position stays), for a file whose first buffer leaves the
 // decision open; one byte past the window tells that the file goes on.
 Look look_past(int file, std::size_t offset, EncodingDecision& decision) {
-  unsigned char piece[kStreamBuffer];
+  unsigned char piece[kLookPiece];
   while (!decision.settled()) {
     const std::size_t want = std::min(sizeof piece, decision.window_left() + 1);
     const std::ptrdiff_t got = platform::read_at(file, offset, reinterpret_cast<char*>(piece), want);
@@ -152,42 +134,26 @@ bool InStream::next_buffer() {
   return true;
 }
 
-// The text of the bytes just read, from pos_ on: CR bytes dropped, the
-// rest moved up over them, and the text ended before a Ctrl-Z. A word at a
-// time: the bytes before the first CR or Ctrl-Z in it move whole.
+// The text of the bytes just read, from pos_ on: ended before a Ctrl-Z,
+// and CR bytes dropped, the stretches between them moved up over them.
 void InStream::keep_text() {
-  std::size_t from = pos_;
-  std::size_t to = pos_;
-  while (len_ - from >= kWordBytes) {
-    const std::uint64_t word = word_at(buffer_ + from);
-    const std::uint64_t special = bytes_equal(word, kCarriageReturn) | bytes_equal(word, kEndOfFile);
-    if (special == 0) [[likely]] {
-      // Written only up to where the next word starts: `to` is never
-      // past `from`.
-      put_word(buffer_ + to, word);
-      from += kWordBytes;
-      to += kWordBytes;
-      continue;
-    }
-    const auto before = static_cast<std::size_t>(std::countr_zero(special) / 8);
-    for (std::size_t i = 0; i < before; ++i) buffer_[to + i] = buffer_[from + i];
-    to += before;
-    if (static_cast<unsigned char>(word >> (8 * before)) == kEndOfFile) {
-      ended_ = true;
-      len_ = to;
-      return;
-    }
-    from += before + 1;
+  unsigned char* const start = buffer_ + pos_;
+  if (const void* end_of_file = std::memchr(start, kEndOfFile, len_ - pos_)) {
+    ended_ = true;
+    len_ = static_cast<std::size_t>(static_cast<const unsigned char*>(end_of_file) - buffer_);
   }
-  for (; from < len_; ++from) {
-    const unsigned char c = buffer_[from];
-    if (c == kEndOfFile) {
-      ended_ = true;
-      break;
-    }
-    if (c != kCarriageReturn) buffer_[to++] = c;
+  unsigned char* const end = buffer_ + len_;
+  auto* to = static_cast<unsigned char*>(std::memchr(start, kCarriageReturn, len_ - pos_));
+  if (to == nullptr) return;
+  for (unsigned char* from = to + 1; from < end;) {
+    auto* next = static_cast<unsigned char*>(std::memchr(from, kCarriageReturn, static_cast<std::size_t>(end - from)));
+    if (next == nullptr) next = end;
+    const auto stretch = static_cast<std::size_t>(next - from);
+    std::memmove(to, from, stretch);
+    to += stretch;
+    from = next + 1;
   }
-  len_ = to;
+  len_ = static_cast<std::size_t>(to - buffer_);
 }
 
 // ---- OutStream --------------------------------------------------------

@@ -25,7 +25,10 @@ constexpr iostate badbit = 4;   // an open failed, or the file refused a write
 constexpr int kNotRegularFile = -1;  // a data file that is a FIFO, a device, ...
 constexpr int kSameFile = -2;        // the result file is the data file itself
 
-constexpr std::size_t kStreamBuffer = 4096;
+// As large as the window that decides a data file's encoding, so that
+// the decision reads no byte but the stream's own (and one past them, to
+// tell whether the file goes on), and long runs cross few buffer ends.
+constexpr std::size_t kStreamBuffer = kEncodingWindow;
 
 
 // The state both streams keep: the flags, the reason of the last failure,

@@ -461,7 +461,7 @@ TEST(OutStreamFifo, AReaderGetsTheTextAndLeavingFailsTheStream) {
 TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
   const std::string cyrillic = "\xd0\xa2";
   const std::string frame = "\xe2\x95\x91";
-  const std::string crs(kStreamBuffer - 1, '\r');
+  const std::string crs(5000, '\r');
   struct Case {
     const char* name;
     std::string file;
@@ -478,13 +478,15 @@ TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
       {"a sequence cut at the end of a file as long as the window",
        cyrillic + std::string(kEncodingWindow - 3, 'a') + "\xd0", &kCp866},
       {"ASCII window, Cyrillic after it", std::string(kEncodingWindow, 'a') + cyrillic, &kCp866},
-      {"a sequence across the first buffer's end", std::string(kStreamBuffer - 1, 'a') + frame, &kUtf8},
+      {"a sequence across the first buffer's end, a frame before", frame + std::string(kStreamBuffer - 4, 'a') + frame,
+       &kUtf8},
       {"CR bytes count in the window", cyrillic + crs + std::string(kEncodingWindow - crs.size() - 3, 'a') + cyrillic,
        &kUtf8},
-      {"a broken byte in the second buffer", cyrillic + std::string(kStreamBuffer, 'a') + "\xff", &kCp866},
+      {"a broken byte at the window's end", cyrillic + std::string(kEncodingWindow - 3, 'a') + "\xff", &kCp866},
       {"only bytes before a Ctrl-Z count", cyrillic + "\x1a\xff", &kUtf8},
       {"nothing multi-byte before a Ctrl-Z", "ab\x1a" + cyrillic, &kCp866},
-      {"a Ctrl-Z past the first buffer", cyrillic + std::string(kStreamBuffer, 'a') + "\x1a\xff", &kUtf8},
+      {"a Ctrl-Z past the window", cyrillic + std::string(kEncodingWindow, 'a') + "\x1a\xff", &kUtf8},
+      {"a Ctrl-Z deep in the window", cyrillic + std::string(kEncodingWindow / 2, 'a') + "\x1a\xff", &kUtf8},
       {"a sequence cut by a Ctrl-Z", "a" + cyrillic + "\xd0\x1a\xa2", &kCp866},
   };
   TempDir dir;
