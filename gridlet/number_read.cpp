@@ -88,13 +88,13 @@ struct Normal {
 // The normal value of the exact significand × 2^(exponent - 63) with the
 // bits below it in rest, rounded to 64 bits: a carry out of all ones is
 // the next power of two. The exponent stays far inside the range here.
-constexpr Normal rounded_within(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
+[[gnu::always_inline]] constexpr Normal rounded_within(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
   const std::uint64_t sum = significand + rounds_up(significand, rest);
   if (sum == 0) return {Extended::kTopBit, exponent + 1};
   return {sum, exponent};
 }
 
-constexpr Normal product(Normal a, Extended power) {
+[[gnu::always_inline]] constexpr Normal product(Normal a, Extended power) {
   const wide::U128 p = wide::multiply(a.significand, power.significand());
   // Both factors lie in [2^63, 2^64): the product in [2^126, 2^128).
   const std::uint64_t top = p.high >> 63;
@@ -131,7 +131,7 @@ constexpr std::uint64_t kEstimateMargin = 8;
 // a / P_k for a normal a and 1 <= k < kReadPowers: the quotient's 64 bits
 // are a·2^63 / d when a is not below d, else a·2^64 / d, estimated from
 // below by a × floor(2^191 / d), shifted down by 127 or 128 bits.
-constexpr Normal quotient(Normal a, unsigned k) {
+[[gnu::always_inline]] constexpr Normal quotient(Normal a, unsigned k) {
   const Extended power = kReadPowerTable[k];
   const std::uint64_t d = power.significand();
   const Reciprocal r = kReadReciprocals[k];
@@ -163,7 +163,7 @@ constexpr Normal quotient(Normal a, unsigned k) {
 
 // The stored bits of a normal value: in the normal single range by one
 // rounding of its top 24 bits, else by the general conversion.
-constexpr std::uint32_t single_bits(Normal v) {
+[[gnu::always_inline]] constexpr std::uint32_t single_bits(Normal v) {
   constexpr std::int32_t kFloatMinExponent = -126;
   constexpr std::int32_t kFloatMaxExponent = 127;
   constexpr int kDroppedBits = 63 - 23;
@@ -177,15 +177,17 @@ constexpr std::uint32_t single_bits(Normal v) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(bits, kLargest));
 }
 
-// The stored magnitude of x × 10^e: in line for a non-zero x below 2^64,
-// exact, with |e| within the table; the rest apart.
-[[gnu::always_inline]] inline std::uint32_t magnitude_of(const Mantissa& m) {
-  const auto k = static_cast<unsigned>(m.e < 0 ? -m.e : m.e);
-  if (m.extended || m.leading == 0 || k >= kReadPowers) [[unlikely]] return magnitude_apart(m.value(), m.e);
-  const int shift = std::countl_zero(m.leading);
-  const Normal w{m.leading << shift, 63 - shift};
-  if (m.e > 0) return single_bits(product(w, kReadPowerTable[k]));
-  if (m.e < 0) return single_bits(quotient(w, k));
+// The stored magnitude of a mantissa, whose digits' value is `leading`
+// while that is in use, times 10^e: in line for a non-zero leading, an
+// exact integer below 2^64, with |e| within the table; the rest apart.
+[[gnu::always_inline]] inline std::uint32_t magnitude_of(std::uint64_t leading, std::int32_t e, const Mantissa& m) {
+  const auto k = static_cast<unsigned>(e < 0 ? -e : e);
+  if (leading == Mantissa::kOutOfUse || leading == 0 || k >= kReadPowers) [[unlikely]]
+    return magnitude_apart(m.extended ? m.x : Extended(leading), e);
+  const int shift = std::countl_zero(leading);
+  const Normal w{leading << shift, 63 - shift};
+  if (e > 0) return single_bits(product(w, kReadPowerTable[k]));
+  if (e < 0) return single_bits(quotient(w, k));
   return single_bits(w);
 }
 
@@ -288,36 +290,29 @@ constexpr bool joins_at_once(std::uint64_t leading, int count) {
 
 using Byte = const unsigned char*;
 
-// The read in line keeps its state in a local, in registers; what needs
-// more (digits one at a time into the extended accumulator, or the last
-// few bytes of a piece) is apart, the state handed over and back through
-// the read's own, `keep`, which also keeps it when a scan stops at the
-// end of its piece.
+// The read in line keeps its state in a local, in registers; digits one
+// at a time into the extended accumulator are apart, in the read's
+// Mantissa, with leading and e handed over and back.
 
-[[gnu::noinline]] void whole_digits_one_by_one(ReadState& s, Byte p, Byte end) {
-  for (; p != end && is_digit(*p); ++p) {
-    s.mantissa.integer_digit(*p - '0');
-    s.any_digit = true;
-  }
+[[gnu::noinline]] void whole_digits_one_by_one(Mantissa& m, Byte p, Byte end) {
+  for (; p != end && is_digit(*p); ++p) m.integer_digit(*p - '0');
 }
 
-[[gnu::noinline]] void fraction_digits_one_by_one(ReadState& s, Byte p, Byte end) {
-  for (; p != end && is_digit(*p); ++p) {
-    s.mantissa.fraction_digit(*p - '0');
-    s.any_digit = true;
-  }
+[[gnu::noinline]] void fraction_digits_one_by_one(Mantissa& m, Byte p, Byte end) {
+  for (; p != end && is_digit(*p); ++p) m.fraction_digit(*p - '0');
 }
 
-// The same through `keep`.
 template <bool kFraction>
-[[gnu::always_inline]] inline void digits_one_by_one(ReadState& s, ReadState& keep, Byte p, Byte end) {
-  keep = s;
+[[gnu::always_inline]] inline void digits_one_by_one(ReadState& s, Mantissa& m, Byte p, Byte end) {
+  m.leading = s.leading;
+  m.e = s.e;
   if (kFraction) {
-    fraction_digits_one_by_one(keep, p, end);
+    fraction_digits_one_by_one(m, p, end);
   } else {
-    whole_digits_one_by_one(keep, p, end);
+    whole_digits_one_by_one(m, p, end);
   }
-  s = keep;
+  s.leading = m.leading;
+  s.e = m.e;
 }
 
 Byte digits_end(Byte p, Byte end) {
@@ -329,42 +324,40 @@ Byte digits_end(Byte p, Byte end) {
 // fraction digit then leaves it alone: either is a count of digits, taken
 // eight at a time however long the run.
 template <bool kFraction>
-[[gnu::always_inline]] inline Byte digits(ReadState& s, ReadState& keep, Byte p, Byte end) {
-  Mantissa& m = s.mantissa;
+[[gnu::always_inline]] inline Byte digits_apart(ReadState& s, Mantissa& m, Byte p, Byte end) {
   while (end - p >= kWordBytes) {
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
-    if (joins_at_once(m.leading, count)) [[likely]] {
-      m.leading = m.leading * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
-      if (kFraction) m.e = lowered(m.e, count);
+    if (joins_at_once(s.leading, count)) [[likely]] {
+      s.leading = s.leading * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
+      if (kFraction) s.e = lowered(s.e, count);
     } else if (m.full) {
-      if (!kFraction) m.e = raised(m.e, count);
+      if (!kFraction) s.e = raised(s.e, count);
     } else {
-      digits_one_by_one<kFraction>(s, keep, p, p + count);
+      digits_one_by_one<kFraction>(s, m, p, p + count);
     }
-    s.any_digit = s.any_digit | (count > 0);
     p += count;
     if (count < kWordBytes) return p;
   }
   if (p == end || !is_digit(*p)) return p;
-  digits_one_by_one<kFraction>(s, keep, p, end);
+  digits_one_by_one<kFraction>(s, m, p, end);
   return digits_end(p, end);
 }
 
-// Digits past kExponentDigitsStop are taken and count for nothing. A
-// fresh exponent of up to four digits, nearly every one, is one word.
+template <bool kFraction>
+[[gnu::always_inline]] inline Byte digits(ReadState& s, Mantissa& m, Byte p, Byte end) {
+  const Byte run = p;
+  const Byte after = digits_apart<kFraction>(s, m, p, end);
+  s.any_digit = s.any_digit | (after != run);
+  return after;
+}
+
+// Digits past kExponentDigitsStop are taken and count for nothing, eight
+// at a time.
 [[gnu::always_inline]] inline Byte exponent_digits(ReadState& s, Byte p, Byte end) {
-  constexpr int kFewDigits = 4;
-  if (end - p >= kWordBytes && s.magnitude == 0) [[likely]] {
-    const std::uint64_t word = word_of(p);
-    const int count = digits_in(word);
-    if (count <= kFewDigits) [[likely]] {
-      s.magnitude = static_cast<std::int32_t>(value_of_digits(word, count));
-      return p + count;
-    }
-  }
   for (; p != end && is_digit(*p) && s.magnitude < kExponentDigitsStop; ++p)
     s.magnitude = s.magnitude * 10 + (*p - '0');
+  if (p == end || !is_digit(*p)) [[likely]] return p;
   while (end - p >= kWordBytes) {
     const int count = digits_in(word_of(p));
     p += count;
@@ -373,7 +366,10 @@ template <bool kFraction>
   return digits_end(p, end);
 }
 
+// White space, eight bytes at a time once it runs past one byte, as a
+// single space between numbers is the usual.
 [[gnu::always_inline]] inline Byte past_space(Byte p, Byte end) {
+  if (p != end && is_space(*p)) ++p;
   while (p != end && is_space(*p)) {
     if (end - p < kWordBytes) {
       ++p;
@@ -386,16 +382,17 @@ template <bool kFraction>
   return p;
 }
 
-[[gnu::always_inline]] inline ReadStatus store(ReadState& s, float& cell) {
-  if (s.exponent) s.mantissa.apply_exponent(s.negative_exponent, s.magnitude);
-  cell = std::bit_cast<float>(magnitude_of(s.mantissa) | (s.negative ? kSign : 0));
+[[gnu::always_inline]] inline ReadStatus store(ReadState& s, Mantissa& m, float& cell) {
+  const std::int32_t e = s.exponent ? with_exponent(s.e, s.negative_exponent, s.magnitude) : s.e;
+  cell = std::bit_cast<float>(magnitude_of(s.leading, e, m) | (s.negative ? kSign : 0));
   return ReadStatus::stored;
 }
 
 // Each part, met afresh, falls through to the next; a scan that stops at
 // the end of its piece comes back to the part it stopped in. A piece past
 // the first is never empty.
-[[gnu::always_inline]] inline Step scan_state(ReadState& s, ReadState& keep, std::string_view piece, float& cell) {
+[[gnu::always_inline]] inline Step scan_state(ReadState& s, ReadState& keep, Mantissa& m, std::string_view piece,
+                                              float& cell) {
   const auto* const begin = reinterpret_cast<Byte>(piece.data());
   Byte const end = begin + piece.size();
   Byte p = begin;
@@ -414,18 +411,18 @@ template <bool kFraction>
       if (is_sign(*p) && ++p == end) return more(Part::whole);
       [[fallthrough]];
     case Part::whole:
-      p = digits<false>(s, keep, p, end);
+      p = digits<false>(s, m, p, end);
       if (p == end) return more(Part::whole);
       s.point = *p == '.';
       if (s.point && ++p == end) return more(Part::fraction);
       [[fallthrough]];
     case Part::fraction:
       if (s.point) {
-        p = digits<true>(s, keep, p, end);
+        p = digits<true>(s, m, p, end);
         if (p == end) return more(Part::fraction);
       }
       if (!s.any_digit) return ends(ReadStatus::failed);
-      if (*p != 'e' && *p != 'E') return ends(store(s, cell));
+      if (*p != 'e' && *p != 'E') return ends(store(s, m, cell));
       s.exponent = true;
       if (++p == end) return more(Part::exponent_sign);
       [[fallthrough]];
@@ -439,7 +436,7 @@ template <bool kFraction>
     case Part::exponent_digits:
       p = exponent_digits(s, p, end);
       if (p == end) return more(Part::exponent_digits);
-      return ends(store(s, cell));
+      return ends(store(s, m, cell));
   }
   return ends(ReadStatus::failed);
 }
@@ -450,12 +447,12 @@ template <bool kFraction>
 // compilers then fold into the scan.
 Step NumberRead::start(std::string_view piece, float& cell) {
   ReadState s;
-  return scan_state(s, state_, piece, cell);
+  return scan_state(s, state_, mantissa_, piece, cell);
 }
 
 Step NumberRead::go_on(std::string_view piece, float& cell) {
   ReadState s = state_;
-  return scan_state(s, state_, piece, cell);
+  return scan_state(s, state_, mantissa_, piece, cell);
 }
 
 // What the text's end means where the read stands.
@@ -463,9 +460,9 @@ ReadStatus NumberRead::at_end(float& cell) {
   switch (state_.part) {
     case Part::whole:
     case Part::fraction:
-      return state_.any_digit ? store(state_, cell) : ReadStatus::failed_at_end;
+      return state_.any_digit ? store(state_, mantissa_, cell) : ReadStatus::failed_at_end;
     case Part::exponent_digits:
-      return store(state_, cell);
+      return store(state_, mantissa_, cell);
     case Part::space:
     case Part::exponent_sign:
     case Part::exponent_digit:

@@ -41,6 +41,11 @@ constexpr std::int32_t lowered(std::int32_t e) { return e > -kMantissaExponentLi
 constexpr std::int32_t raised(std::int32_t e, int count) { return std::min(e + count, kMantissaExponentLimit); }
 constexpr std::int32_t lowered(std::int32_t e, int count) { return std::max(e - count, -kMantissaExponentLimit); }
 
+// The decimal exponent once the exponent part is read.
+constexpr std::int32_t with_exponent(std::int32_t e, bool negative, std::int32_t magnitude) {
+  return negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
+}
+
 // While x * 10 + digit stays below 2^64 it is an integer the extended
 // significand holds exactly, so the digits are gathered in a plain integer
 // up to then: the same value the extended steps give, without their cost.
@@ -80,9 +85,7 @@ struct Mantissa {
   void fraction_digit(int digit) {
     if (accumulate(digit)) e = lowered(e);
   }
-  void apply_exponent(bool negative, std::int32_t magnitude) {
-    e = negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
-  }
+  void apply_exponent(bool negative, std::int32_t magnitude) { e = with_exponent(e, negative, magnitude); }
 };
 
 // x × 10^e in extended arithmetic, negated when negative, stored as a
@@ -110,6 +113,8 @@ enum class Part : std::uint8_t {
   exponent_digits,  // its other digits
 };
 
+// What the scan keeps in registers; the extended accumulator, seldom
+// needed, stays in the read's Mantissa, whose leading and e follow these.
 struct ReadState {
   Part part = Part::space;
   bool negative = false;
@@ -118,7 +123,8 @@ struct ReadState {
   bool exponent = false;
   bool negative_exponent = false;
   std::int32_t magnitude = 0;
-  Mantissa mantissa;
+  std::uint64_t leading = 0;
+  std::int32_t e = 0;
 };
 
 // One number read over the text a piece at a time, as a stream holds it:
@@ -135,6 +141,7 @@ class NumberRead {
 
  private:
   ReadState state_;
+  Mantissa mantissa_;
 };
 
 }  // namespace number_read_detail

@@ -2,6 +2,8 @@
 #include "streams.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform.h"
@@ -17,6 +19,26 @@ constexpr unsigned char kEndOfFile = 0x1A;
 // The pieces the rest of the window is looked at in, for a stream whose
 // buffer is smaller than the window.
 constexpr std::size_t kLookPiece = 4096;
+
+constexpr std::size_t kWordBytes = 8;
+
+std::uint64_t word_at(const unsigned char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+void put_word(unsigned char* p, std::uint64_t word) { std::memcpy(p, &word, sizeof word); }
+
+// The top bit of each byte of a word that is `byte`: a byte that is zero
+// after the exclusive or borrows into its top bit. Borrows run only
+// upwards from such a byte, so the lowest bit set is always told right.
+constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kTops = 0x8080808080808080u;
+  const std::uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kTops;
+}
 
 // What a piece of the file's start tells the encoding decision.
 enum class Look {
@@ -135,25 +157,39 @@ bool InStream::next_buffer() {
 }
 
 // The text of the bytes just read, from pos_ on: ended before a Ctrl-Z,
-// and CR bytes dropped, the stretches between them moved up over them.
+// and CR bytes dropped, the rest moved up over them. From the first CR on
+// the bytes move a word at a time, as the text of a DOS file has a CR on
+// every line.
 void InStream::keep_text() {
-  unsigned char* const start = buffer_ + pos_;
-  if (const void* end_of_file = std::memchr(start, kEndOfFile, len_ - pos_)) {
+  if (const void* end_of_file = std::memchr(buffer_ + pos_, kEndOfFile, len_ - pos_)) {
     ended_ = true;
     len_ = static_cast<std::size_t>(static_cast<const unsigned char*>(end_of_file) - buffer_);
   }
-  unsigned char* const end = buffer_ + len_;
-  auto* to = static_cast<unsigned char*>(std::memchr(start, kCarriageReturn, len_ - pos_));
-  if (to == nullptr) return;
-  for (unsigned char* from = to + 1; from < end;) {
-    auto* next = static_cast<unsigned char*>(std::memchr(from, kCarriageReturn, static_cast<std::size_t>(end - from)));
-    if (next == nullptr) next = end;
-    const auto stretch = static_cast<std::size_t>(next - from);
-    std::memmove(to, from, stretch);
-    to += stretch;
-    from = next + 1;
+  const void* first = std::memchr(buffer_ + pos_, kCarriageReturn, len_ - pos_);
+  if (first == nullptr) return;
+  std::size_t from = static_cast<std::size_t>(static_cast<const unsigned char*>(first) - buffer_);
+  std::size_t to = from;
+  while (len_ - from >= kWordBytes) {
+    const std::uint64_t word = word_at(buffer_ + from);
+    const std::uint64_t returns = bytes_equal(word, kCarriageReturn);
+    // A whole word written at `to` reaches no byte not yet read: the next
+    // word starts past it when this one holds no CR, or once seven or more
+    // CR bytes have been dropped.
+    const bool whole = returns == 0 || from - to >= kWordBytes - 1;
+    if (whole) put_word(buffer_ + to, word);
+    if (returns == 0) [[likely]] {
+      from += kWordBytes;
+      to += kWordBytes;
+      continue;
+    }
+    const auto before = static_cast<std::size_t>(std::countr_zero(returns) / 8);
+    if (!whole) std::memmove(buffer_ + to, buffer_ + from, before);
+    to += before;
+    from += before + 1;
   }
-  len_ = static_cast<std::size_t>(to - buffer_);
+  for (; from < len_; ++from)
+    if (buffer_[from] != kCarriageReturn) buffer_[to++] = buffer_[from];
+  len_ = to;
 }
 
 // ---- OutStream --------------------------------------------------------
