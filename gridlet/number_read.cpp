@@ -121,6 +121,11 @@ constexpr auto kReadReciprocals = [] {
   return table;
 }();
 
+[[gnu::noinline]] Normal exact_quotient(Normal a, unsigned k) {
+  const Extended exact = Extended::finite_quotient(Extended::from_parts(a.significand, a.exponent), kReadDivisors[k]);
+  return {exact.significand(), exact.exponent()};
+}
+
 // The quotient's bits below its last place come within this many units
 // (of 2^-64 of that place) of a half only where the estimate cannot tell
 // the rounding: the reciprocal's floor costs less than one unit of 2^-63
@@ -146,10 +151,7 @@ constexpr std::uint64_t kEstimateMargin = 8;
   const std::uint64_t fraction = not_below ? middle : middle << 1;
   const std::int32_t exponent = a.exponent - power.exponent() - (not_below ? 0 : 1);
   constexpr std::uint64_t kHalf = Extended::kTopBit;
-  if (fraction - (kHalf - kEstimateMargin) <= kEstimateMargin) [[unlikely]] {
-    const Extended exact = Extended::finite_quotient(Extended::from_parts(a.significand, a.exponent), kReadDivisors[k]);
-    return {exact.significand(), exact.exponent()};
-  }
+  if (fraction - (kHalf - kEstimateMargin) <= kEstimateMargin) [[unlikely]] return exact_quotient(a, k);
   // The estimate is below the quotient by less than the margin: a fraction
   // above a half is one of the quotient too, one below it less the margin
   // is below a half in the quotient.
@@ -161,14 +163,17 @@ constexpr std::uint64_t kEstimateMargin = 8;
   return {sum, exponent};
 }
 
+[[gnu::noinline]] std::uint32_t bits_apart(Normal v) {
+  return stored_bits(Extended::from_parts(v.significand, v.exponent).to_float());
+}
+
 // The stored bits of a normal value: in the normal single range by one
 // rounding of its top 24 bits, else by the general conversion.
 [[gnu::always_inline]] constexpr std::uint32_t single_bits(Normal v) {
   constexpr std::int32_t kFloatMinExponent = -126;
   constexpr std::int32_t kFloatMaxExponent = 127;
   constexpr int kDroppedBits = 63 - 23;
-  if (v.exponent < kFloatMinExponent || v.exponent > kFloatMaxExponent) [[unlikely]]
-    return stored_bits(Extended::from_parts(v.significand, v.exponent).to_float());
+  if (v.exponent < kFloatMinExponent || v.exponent > kFloatMaxExponent) [[unlikely]] return bits_apart(v);
   const std::uint64_t kept = v.significand >> kDroppedBits;
   const std::uint64_t mantissa = kept + rounds_up(kept, v.significand << (64 - kDroppedBits));
   // The implicit bit and a rounding carry add into the biased exponent.
@@ -218,7 +223,9 @@ namespace {
 constexpr int kMostLeadingDigits = 19;
 constexpr int kWordBytes = 8;
 
-constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The white space bytes as bits of a word: 9 to 13 and 32.
+constexpr std::uint64_t kSpaceBits = (std::uint64_t{1} << ' ') | (std::uint64_t{0x1F} << '\t');
+constexpr bool is_space(int c) { return c <= ' ' && ((kSpaceBits >> c) & 1) != 0; }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool is_sign(int c) { return c == '+' || c == '-'; }
 
@@ -285,7 +292,9 @@ constexpr auto kPowersOfTen = [] {
 // digit one at a time would have gone into leading too, to the same
 // value.
 constexpr bool joins_at_once(std::uint64_t leading, int count) {
-  return leading < kPowersOfTen[static_cast<std::size_t>(kMostLeadingDigits - count)];
+  // Below 10^11 any word joins: no table to look at for the usual number.
+  constexpr std::uint64_t kAnyWord = kPowersOfTen[kMostLeadingDigits - kWordBytes];
+  return leading < kAnyWord || leading < kPowersOfTen[static_cast<std::size_t>(kMostLeadingDigits - count)];
 }
 
 using Byte = const unsigned char*;
