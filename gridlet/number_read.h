@@ -151,7 +151,7 @@ class NumberRead {
 // taken, false at the end of the text. The number is read in place in
 // the buffer, across its end where it goes on.
 template <class Stream>
-ReadStatus read_number(Stream& in, float& cell) {
+[[gnu::always_inline]] inline ReadStatus read_number(Stream& in, float& cell) {
   number_read_detail::NumberRead read;
   number_read_detail::Step step = read.start(in.held(), cell);
   while (true) {
