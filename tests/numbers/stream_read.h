@@ -42,7 +42,7 @@ StreamSequence read_all_through_stream(std::string_view text, float cell = 0);
 // the rest up to the NUL is passed over. A number that crosses the end of
 // a buffer is read as the program reads it. A failure that stops at the
 // NUL is reported as failed_at_end: the read decides only on the byte that
-// stops them, so that is what the same text at the end of a file gives.
+// stops it, so that is what the same text at the end of a file gives.
 // The checks run in batches, the last when the reader goes.
 class StreamReads {
  public:
