@@ -126,11 +126,11 @@ constexpr auto kReadReciprocals = [] {
   return {exact.significand(), exact.exponent()};
 }
 
-// The quotient's bits below its last place come within this many units
-// (of 2^-64 of that place) of a half only where the estimate cannot tell
-// the rounding: the reciprocal's floor costs less than one unit of 2^-63
-// of the quotient, the product's lowest word and bit dropped less than two
-// units more.
+// The estimate lies below the quotient by less than five units of 2^-64
+// of its last place: the reciprocal's floor costs less than two, the
+// product's lowest word dropped less than two more, and the bit dropped
+// below the fraction less than one. Bits below the last place within this
+// margin under a half, or at a half, cannot tell the rounding.
 constexpr std::uint64_t kEstimateMargin = 8;
 
 // a / P_k for a normal a and 1 <= k < kReadPowers: the quotient's 64 bits

@@ -103,7 +103,7 @@ struct Step {
 };
 
 // Where a number read stands: the part of the number whose byte comes
-// next, and what the read has gathered so far.
+// next.
 enum class Part : std::uint8_t {
   space,            // white space, or the number's first byte
   whole,            // digits before a point
