@@ -185,10 +185,10 @@ constexpr std::uint64_t kEstimateMargin = 8;
 // The stored magnitude of a mantissa, whose digits' value is `leading`
 // while that is in use, times 10^e: in line for a non-zero leading, an
 // exact integer below 2^64, with |e| within the table; the rest apart.
-[[gnu::always_inline]] inline std::uint32_t magnitude_of(std::uint64_t leading, std::int32_t e, const Mantissa& m) {
+[[gnu::always_inline]] inline std::uint32_t magnitude_of(std::uint64_t leading, std::int32_t e, const Mantissa* m) {
   const auto k = static_cast<unsigned>(e < 0 ? -e : e);
   if (leading == Mantissa::kOutOfUse || leading == 0 || k >= kReadPowers) [[unlikely]]
-    return magnitude_apart(m.extended ? m.x : Extended(leading), e);
+    return magnitude_apart(m != nullptr && m->extended ? m->x : Extended(leading), e);
   const int shift = std::countl_zero(leading);
   const Normal w{leading << shift, 63 - shift};
   if (e > 0) return single_bits(product(w, kReadPowerTable[k]));
@@ -302,6 +302,12 @@ using Byte = const unsigned char*;
 // The read in line keeps its state in a local, in registers; digits one
 // at a time into the extended accumulator are apart, in the read's
 // Mantissa, with leading and e handed over and back.
+//
+// The same scan runs two ways. The first scan of a number (kFirst) keeps
+// nothing: where the number goes on past its piece, or needs more than 19
+// digits, it stops as at the piece's end and takes nothing, and the read
+// starts again from there with a state of its own that can stop and go
+// on. So the everyday read needs no state in memory at all.
 
 [[gnu::noinline]] void whole_digits_one_by_one(Mantissa& m, Byte p, Byte end) {
   for (; p != end && is_digit(*p); ++p) m.integer_digit(*p - '0');
@@ -332,31 +338,34 @@ Byte digits_end(Byte p, Byte end) {
 // A whole digit raises the exponent once the mantissa is full, and a
 // fraction digit then leaves it alone: either is a count of digits, taken
 // eight at a time however long the run.
-template <bool kFraction>
-[[gnu::always_inline]] inline Byte digits_apart(ReadState& s, Mantissa& m, Byte p, Byte end) {
+template <bool kFraction, bool kFirst>
+[[gnu::always_inline]] inline Byte digits_apart(ReadState& s, Mantissa* m, Byte p, Byte end) {
   while (end - p >= kWordBytes) {
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
     if (joins_at_once(s.leading, count)) [[likely]] {
       s.leading = s.leading * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
       if (kFraction) s.e = lowered(s.e, count);
-    } else if (m.full) {
+    } else if (kFirst) {
+      return end;
+    } else if (m->full) {
       if (!kFraction) s.e = raised(s.e, count);
     } else {
-      digits_one_by_one<kFraction>(s, m, p, p + count);
+      digits_one_by_one<kFraction>(s, *m, p, p + count);
     }
     p += count;
     if (count < kWordBytes) return p;
   }
   if (p == end || !is_digit(*p)) return p;
-  digits_one_by_one<kFraction>(s, m, p, end);
+  if (kFirst) return end;
+  digits_one_by_one<kFraction>(s, *m, p, end);
   return digits_end(p, end);
 }
 
-template <bool kFraction>
-[[gnu::always_inline]] inline Byte digits(ReadState& s, Mantissa& m, Byte p, Byte end) {
+template <bool kFraction, bool kFirst>
+[[gnu::always_inline]] inline Byte digits(ReadState& s, Mantissa* m, Byte p, Byte end) {
   const Byte run = p;
-  const Byte after = digits_apart<kFraction>(s, m, p, end);
+  const Byte after = digits_apart<kFraction, kFirst>(s, m, p, end);
   s.any_digit = s.any_digit | (after != run);
   return after;
 }
@@ -391,7 +400,7 @@ template <bool kFraction>
   return p;
 }
 
-[[gnu::always_inline]] inline ReadStatus store(ReadState& s, Mantissa& m, float& cell) {
+[[gnu::always_inline]] inline ReadStatus store(const ReadState& s, const Mantissa* m, float& cell) {
   const std::int32_t e = s.exponent ? with_exponent(s.e, s.negative_exponent, s.magnitude) : s.e;
   cell = std::bit_cast<float>(magnitude_of(s.leading, e, m) | (s.negative ? kSign : 0));
   return ReadStatus::stored;
@@ -400,15 +409,18 @@ template <bool kFraction>
 // Each part, met afresh, falls through to the next; a scan that stops at
 // the end of its piece comes back to the part it stopped in. A piece past
 // the first is never empty.
-[[gnu::always_inline]] inline Step scan_state(ReadState& s, ReadState& keep, Mantissa& m, std::string_view piece,
+// `keep` and `m` are the read's own, null for the first scan.
+template <bool kFirst>
+[[gnu::always_inline]] inline Step scan_state(ReadState& s, ReadState* keep, Mantissa* m, std::string_view piece,
                                               float& cell) {
   const auto* const begin = reinterpret_cast<Byte>(piece.data());
   Byte const end = begin + piece.size();
   Byte p = begin;
   const auto taken = [begin, &p] { return static_cast<std::size_t>(p - begin); };
   const auto more = [&](Part part) {
+    if (kFirst) return Step{0, false, ReadStatus::failed};
     s.part = part;
-    keep = s;
+    *keep = s;
     return Step{taken(), false, ReadStatus::failed};
   };
   const auto ends = [&](ReadStatus status) { return Step{taken(), true, status}; };
@@ -420,14 +432,14 @@ template <bool kFraction>
       if (is_sign(*p) && ++p == end) return more(Part::whole);
       [[fallthrough]];
     case Part::whole:
-      p = digits<false>(s, m, p, end);
+      p = digits<false, kFirst>(s, m, p, end);
       if (p == end) return more(Part::whole);
       s.point = *p == '.';
       if (s.point && ++p == end) return more(Part::fraction);
       [[fallthrough]];
     case Part::fraction:
       if (s.point) {
-        p = digits<true>(s, m, p, end);
+        p = digits<true, kFirst>(s, m, p, end);
         if (p == end) return more(Part::fraction);
       }
       if (!s.any_digit) return ends(ReadStatus::failed);
@@ -454,14 +466,19 @@ template <bool kFraction>
 
 // A fresh read starts from the state every read starts from, which the
 // compilers then fold into the scan.
+Step NumberRead::first(std::string_view piece, float& cell) {
+  ReadState s;
+  return scan_state<true>(s, nullptr, nullptr, piece, cell);
+}
+
 Step NumberRead::start(std::string_view piece, float& cell) {
   ReadState s;
-  return scan_state(s, state_, mantissa_, piece, cell);
+  return scan_state<false>(s, &state_, &mantissa_, piece, cell);
 }
 
 Step NumberRead::go_on(std::string_view piece, float& cell) {
   ReadState s = state_;
-  return scan_state(s, state_, mantissa_, piece, cell);
+  return scan_state<false>(s, &state_, &mantissa_, piece, cell);
 }
 
 // What the text's end means where the read stands.
@@ -469,9 +486,9 @@ ReadStatus NumberRead::at_end(float& cell) {
   switch (state_.part) {
     case Part::whole:
     case Part::fraction:
-      return state_.any_digit ? store(state_, mantissa_, cell) : ReadStatus::failed_at_end;
+      return state_.any_digit ? store(state_, &mantissa_, cell) : ReadStatus::failed_at_end;
     case Part::exponent_digits:
-      return store(state_, mantissa_, cell);
+      return store(state_, &mantissa_, cell);
     case Part::space:
     case Part::exponent_sign:
     case Part::exponent_digit:

@@ -133,8 +133,14 @@ struct ReadState {
 // mantissa with it, and go_on() scans the next from there; at_end() tells
 // the text's end. On stored the cell is set; on a failure it keeps its
 // value, and what was taken before the failure stays taken.
+//
+// first() is the same scan for a number that lies whole in its piece, with
+// a mantissa of at most 19 digits, and keeps nothing: for any other it
+// takes nothing and has not ended, and the read is made by start() from
+// the same place.
 class NumberRead {
  public:
+  static Step first(std::string_view piece, float& cell);
   Step start(std::string_view piece, float& cell);
   Step go_on(std::string_view piece, float& cell);
   ReadStatus at_end(float& cell);
@@ -146,20 +152,34 @@ class NumberRead {
 
 }  // namespace number_read_detail
 
+namespace number_read_detail {
+
+// The read of a number that first() left: across the ends of buffers, or
+// with a long mantissa.
+template <class Stream>
+[[gnu::noinline]] ReadStatus read_across(Stream& in, float& cell) {
+  NumberRead read;
+  Step step = read.start(in.held(), cell);
+  while (true) {
+    in.skip(step.taken);
+    if (step.ended) return step.status;
+    if (!in.next_buffer()) return read.at_end(cell);
+    step = read.go_on(in.held(), cell);
+  }
+}
+
+}  // namespace number_read_detail
+
 // Reads one number from a stream: held() views the text it has buffered,
 // skip(n) takes n bytes of it, and next_buffer() reads on once it is all
 // taken, false at the end of the text. The number is read in place in
 // the buffer, across its end where it goes on.
 template <class Stream>
 [[gnu::always_inline]] inline ReadStatus read_number(Stream& in, float& cell) {
-  number_read_detail::NumberRead read;
-  number_read_detail::Step step = read.start(in.held(), cell);
-  while (true) {
-    in.skip(step.taken);
-    if (step.ended) [[likely]] return step.status;
-    if (!in.next_buffer()) return read.at_end(cell);
-    step = read.go_on(in.held(), cell);
-  }
+  const number_read_detail::Step step = number_read_detail::NumberRead::first(in.held(), cell);
+  if (!step.ended) [[unlikely]] return number_read_detail::read_across(in, cell);
+  in.skip(step.taken);
+  return step.status;
 }
 
 }  // namespace gridlet
