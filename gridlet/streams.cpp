@@ -99,8 +99,8 @@ void InStream::open(const char* path) {
 // The first buffer is read whole, up to the end of the file, and the
 // encoding decided from it; only a file whose first buffer leaves the
 // decision open is looked at further, up to the window's end. A start
-// that cannot be read leaves code page 866; the reading then meets the
-// refusal itself.
+// the system refuses to read leaves code page 866, and the refusal is
+// remembered as for any read.
 void InStream::decide_encoding_of_text() {
   while (len_ < sizeof buffer_ && read_buffer(len_)) {
   }
