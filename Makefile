@@ -63,6 +63,7 @@ bench:
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/cardlet_bytes.sh build-bench/cardlet/cardlet
 	bench/startup.sh build-bench
+	bench/runs.sh build-bench
 
 # The Debian package, from the Release build, the C++ runtime linked in:
 # build-release/*.deb

@@ -2,8 +2,8 @@
 // Any bytes as a data file, through enter and p to the result file, which
 // must always be the fourteen-line table. The header lines and the cells
 // are also checked against a plain model of the reading rules over the
-// file's text held in memory: the number read's steps byte by byte, where
-// the program reads the usual number in place in the stream's buffer.
+// file's text held in memory, its numbers read a byte at a time, where
+// the program reads them in place in the stream's buffers.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -44,22 +44,29 @@ std::string text_of(const std::uint8_t* data, std::size_t size, const Encoding& 
   return text;
 }
 
-// The text in memory as a source of bytes for the number read's steps.
+// The text in memory as a stream of one-byte buffers, so that the number
+// read stops and goes on at every byte.
 class TextBytes {
  public:
   explicit TextBytes(std::string_view text) : text_(text) {}
-  int peek() const { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1; }
-  void take() { ++at_; }
+  std::string_view held() const { return text_.substr(at_, held_end_ - at_); }
+  void skip(std::size_t count) { at_ += count; }
+  bool next_buffer() {
+    if (held_end_ == text_.size()) return false;
+    ++held_end_;
+    return true;
+  }
   std::size_t consumed() const { return at_; }
 
  private:
   std::string_view text_;
   std::size_t at_ = 0;
+  std::size_t held_end_ = 0;
 };
 
 ReadStatus read_in_memory(std::string_view text, float& cell, std::size_t& consumed) {
   TextBytes in(text);
-  const ReadStatus status = number_read_detail::read_steps(in, cell);
+  const ReadStatus status = read_number(in, cell);
   consumed = in.consumed();
   return status;
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "encoding.h"
 
+#include <algorithm>
+
 namespace gridlet {
 
 namespace {
 
-constexpr unsigned char kCtrlZ = 0x1A;
 constexpr unsigned char kFirstNonAscii = 0x80;
 
 // The range the second byte of a UTF-8 sequence must lie in after `lead`,
@@ -32,46 +33,41 @@ constexpr SecondByte second_byte_after(unsigned char lead) {
 
 }  // namespace
 
-const Encoding& decide_encoding(std::string_view window, bool truncated) {
-  EncodingDecision decision;
-  decision.feed(window);
-  return decision.result(truncated);
-}
-
-bool EncodingDecision::feed(std::string_view piece) {
-  for (std::size_t i = 0; decided_ == nullptr && i < piece.size(); ++i) {
-    const auto c = static_cast<unsigned char>(piece[i]);
-    if (sequence_.length > 0) {
-      const bool fits = sequence_.seen == 1 ? c >= sequence_.low && c <= sequence_.high
-                                            : kUtf8.continues(c);
-      if (!fits) {
-        decided_ = &kCp866;
-      } else if (++sequence_.seen == sequence_.length) {
-        multibyte_ = true;
-        sequence_ = Sequence{};
-      }
+void EncodingDecision::look(std::string_view bytes) {
+  const std::size_t count = std::min(bytes.size(), window_left());
+  for (std::size_t i = 0; i < count && !broken_; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (due_ > 0) {
+      const bool fits = second_next_ ? c >= second_low_ && c <= second_high_ : kUtf8.continues(c);
+      second_next_ = false;
+      broken_ = !fits;
+      --due_;
+      if (due_ == 0) multibyte_ = true;
       continue;
     }
-    if (c == kCtrlZ) {
-      decided_ = multibyte_ ? &kUtf8 : &kCp866;
-    } else if (c >= kFirstNonAscii) {
-      const SecondByte second = second_byte_after(c);
-      if (second.empty()) {
-        decided_ = &kCp866;
-      } else {
-        sequence_ = Sequence{second.low, second.high, kUtf8.character_bytes(c), 1};
-      }
-    }
+    if (c < kFirstNonAscii) continue;
+    const SecondByte second = second_byte_after(c);
+    broken_ = second.empty();
+    due_ = kUtf8.character_bytes(c) - 1;
+    second_low_ = second.low;
+    second_high_ = second.high;
+    second_next_ = true;
   }
-  return decided_ == nullptr;
+  seen_ += count;
 }
 
-// A sequence cut by the end of the window is no fault when the file goes
-// on; the window then ends before it.
-const Encoding& EncodingDecision::result(bool truncated) const {
-  if (decided_ != nullptr) return *decided_;
-  if (sequence_.length > 0) return truncated && multibyte_ ? kUtf8 : kCp866;
+const Encoding& EncodingDecision::decision(bool goes_on) const {
+  if (broken_) return kCp866;
+  // A sequence cut by the end of the window is no fault when the text
+  // goes on; the window then ends before it.
+  if (due_ > 0) return goes_on && multibyte_ ? kUtf8 : kCp866;
   return multibyte_ ? kUtf8 : kCp866;
+}
+
+const Encoding& decide_encoding(std::string_view window, bool truncated) {
+  EncodingDecision decision;
+  decision.look(window);
+  return decision.decision(truncated);
 }
 
 }  // namespace gridlet

@@ -81,36 +81,44 @@ inline constexpr Encoding kUtf8(
 constexpr std::size_t kMaxCharacterBytes =
     std::max(kCp866.max_character_bytes(), kUtf8.max_character_bytes());
 
-// How much of a data file decide_encoding is shown.
+// How much of a data file's start decides its encoding.
 constexpr std::size_t kEncodingWindow = 64 * 1024;
 
-// The encoding of a data file decided from its first bytes: UTF-8 when they
-// are valid UTF-8 and hold at least one multi-byte sequence, code page 866
-// otherwise (a pure-ASCII file reads the same either way). A Ctrl-Z byte
-// ends the text looked at. With `truncated`, more of the file follows
-// `window`, so a sequence cut by its end is no fault.
-const Encoding& decide_encoding(std::string_view window, bool truncated);
-
-// The same decision made piece by piece, for a reader that holds less of
-// the file at once than the window: the pieces, in order, are the window.
+// The encoding of a data file, decided from the first kEncodingWindow
+// bytes of its text: UTF-8 when they are valid UTF-8 and hold at least one
+// multi-byte sequence, code page 866 otherwise (a pure-ASCII file reads the
+// same either way). The bytes come in pieces of any size, as a stream
+// reads them, so a buffer of any size will do; the stream ends the text
+// (at a Ctrl-Z or at the end of the file) where it ends.
 class EncodingDecision {
  public:
-  // The next bytes of the window; false once the decision is made and no
-  // more bytes could change it.
-  bool feed(std::string_view piece);
-  // The decision on the bytes fed; `truncated` as for decide_encoding.
-  const Encoding& result(bool truncated) const;
+  // Looks at the next bytes of the text; those past the window are left
+  // alone.
+  void look(std::string_view bytes);
+  // No byte more can change the decision: a byte that no UTF-8 text holds
+  // came, so it is code page 866 whatever follows.
+  bool settled() const { return broken_; }
+  // The bytes still to look at before the window is whole.
+  std::size_t window_left() const { return kEncodingWindow - seen_; }
+  // The decision on the bytes looked at. `goes_on`: the text holds more
+  // than the window, so that a sequence cut by the window's end is no
+  // fault.
+  const Encoding& decision(bool goes_on) const;
 
  private:
-  struct Sequence {
-    unsigned char low = 1;   // the range of its second byte
-    unsigned char high = 0;
-    std::size_t length = 0;  // 0: none begun
-    std::size_t seen = 0;    // its bytes met so far
-  };
-  const Encoding* decided_ = nullptr;  // null: still open
-  bool multibyte_ = false;
-  Sequence sequence_;
+  std::size_t seen_ = 0;
+  bool broken_ = false;     // a byte that no UTF-8 text holds there
+  bool multibyte_ = false;  // a whole multi-byte sequence came
+  // The sequence under way: the bytes it still takes, and the range of
+  // its second byte while that is the next.
+  std::size_t due_ = 0;
+  unsigned char second_low_ = 0;
+  unsigned char second_high_ = 0;
+  bool second_next_ = false;
 };
+
+// The same decision over a window held whole; `truncated`: more of the
+// file follows it.
+const Encoding& decide_encoding(std::string_view window, bool truncated);
 
 }  // namespace gridlet

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The number read of the data file: an optional sign, digits with at most
 // one point, an optional exponent, turned into a single-precision value in
-// extended arithmetic, from the data file's stream: the usual number in
-// place in the stream's buffer, any other byte by byte.
+// extended arithmetic, read in place from the text the data file's stream
+// holds, one buffer after another.
 #pragma once
 
 #include <algorithm>
@@ -37,6 +37,14 @@ constexpr std::int32_t kMantissaExponentLimit = std::int32_t{1} << 30;
 
 constexpr std::int32_t raised(std::int32_t e) { return e < kMantissaExponentLimit ? e + 1 : e; }
 constexpr std::int32_t lowered(std::int32_t e) { return e > -kMantissaExponentLimit ? e - 1 : e; }
+// The same for count digits at once.
+constexpr std::int32_t raised(std::int32_t e, int count) { return std::min(e + count, kMantissaExponentLimit); }
+constexpr std::int32_t lowered(std::int32_t e, int count) { return std::max(e - count, -kMantissaExponentLimit); }
+
+// The decimal exponent once the exponent part is read.
+constexpr std::int32_t with_exponent(std::int32_t e, bool negative, std::int32_t magnitude) {
+  return negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
+}
 
 // While x * 10 + digit stays below 2^64 it is an integer the extended
 // significand holds exactly, so the digits are gathered in a plain integer
@@ -77,9 +85,7 @@ struct Mantissa {
   void fraction_digit(int digit) {
     if (accumulate(digit)) e = lowered(e);
   }
-  void apply_exponent(bool negative, std::int32_t magnitude) {
-    e = negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
-  }
+  void apply_exponent(bool negative, std::int32_t magnitude) { e = with_exponent(e, negative, magnitude); }
 };
 
 // x × 10^e in extended arithmetic, negated when negative, stored as a
@@ -87,101 +93,93 @@ struct Mantissa {
 // single range).
 float single_value(Extended x, std::int32_t e, bool negative);
 
-constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
-constexpr ReadStatus stopped_by(int c) { return c < 0 ? ReadStatus::failed_at_end : ReadStatus::failed; }
+// How far a scan of the text went: the bytes it took, and, once the
+// number ended within them (at a byte looked at, not taken), how the read
+// ends.
+struct Step {
+  std::size_t taken;
+  bool ended;
+  ReadStatus status;
+};
 
-// The steps of the number read, one byte at a time. Source: int peek()
-// gives the next byte, 0 to 255, or -1 at the end of the file; void take()
-// consumes it. Skips white space, then reads one number. The byte that
-// stops the number is looked at, never taken. On stored the cell is set;
-// on a failure it keeps its value, and what was consumed before the
-// failure stays consumed.
-template <class Source>
-ReadStatus read_steps(Source& in, float& cell) {
-  int c = in.peek();
-  while (is_space(c)) {
-    in.take();
-    c = in.peek();
-  }
-  if (c < 0) return ReadStatus::failed_at_end;
+// Where a number read stands: the part of the number whose byte comes
+// next.
+enum class Part : std::uint8_t {
+  space,            // white space, or the number's first byte
+  whole,            // digits before a point
+  fraction,         // digits after it
+  exponent_sign,    // the byte after the exponent letter
+  exponent_digit,   // the exponent's first digit, which must come
+  exponent_digits,  // its other digits
+};
 
+// What the scan keeps in registers; the extended accumulator, seldom
+// needed, stays in the read's Mantissa, whose leading and e follow these.
+struct ReadState {
+  Part part = Part::space;
   bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    in.take();
-    c = in.peek();
-  }
-
-  Mantissa mantissa;
   bool any_digit = false;
-  while (is_digit(c)) {
-    mantissa.integer_digit(c - '0');
-    any_digit = true;
-    in.take();
-    c = in.peek();
-  }
-  if (c == '.') {
-    in.take();
-    c = in.peek();
-    while (is_digit(c)) {
-      mantissa.fraction_digit(c - '0');
-      any_digit = true;
-      in.take();
-      c = in.peek();
-    }
-  }
-  if (!any_digit) return stopped_by(c);
+  bool point = false;
+  bool exponent = false;
+  bool negative_exponent = false;
+  std::int32_t magnitude = 0;
+  std::uint64_t leading = 0;
+  std::int32_t e = 0;
+};
 
-  if (c == 'e' || c == 'E') {
-    in.take();
-    c = in.peek();
-    bool negative_exponent = false;
-    if (c == '+' || c == '-') {
-      negative_exponent = c == '-';
-      in.take();
-      c = in.peek();
-    }
-    if (!is_digit(c)) return stopped_by(c);
-    std::int32_t magnitude = 0;
-    while (is_digit(c)) {
-      if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (c - '0');
-      in.take();
-      c = in.peek();
-    }
-    mantissa.apply_exponent(negative_exponent, magnitude);
-  }
+// One number read over the text a piece at a time, as a stream holds it:
+// skips white space, then reads one number. start() scans the first piece;
+// a scan that meets the end of its piece keeps where it stands, the
+// mantissa with it, and go_on() scans the next from there; at_end() tells
+// the text's end. On stored the cell is set; on a failure it keeps its
+// value, and what was taken before the failure stays taken.
+//
+// first() is the same scan for a number that lies whole in its piece, with
+// a mantissa of at most 19 digits, and keeps nothing: for any other it
+// takes nothing and has not ended, and the read is made by start() from
+// the same place.
+class NumberRead {
+ public:
+  static Step first(std::string_view piece, float& cell);
+  Step start(std::string_view piece, float& cell);
+  Step go_on(std::string_view piece, float& cell);
+  ReadStatus at_end(float& cell);
 
-  cell = single_value(mantissa.value(), mantissa.e, negative);
-  return ReadStatus::stored;
-}
-
-// The usual number read in place from the bytes a stream holds, as they
-// stand in its buffer (CR and Ctrl-Z bytes still in): white space, a sign,
-// at most 19 digits with at most one point, an exponent. Gives true, with
-// the cell set and consumed the bytes the steps would take, where it
-// stores what the steps store; false, taking nothing, for anything else:
-// a number that comes within eight bytes of the end of the bytes held
-// (which the steps then read across the refill, or up to the end of the
-// file), a longer mantissa, a CR inside a number, a failure.
-bool read_in_place(std::string_view held, float& cell, std::size_t& consumed);
+ private:
+  ReadState state_;
+  Mantissa mantissa_;
+};
 
 }  // namespace number_read_detail
 
-// Reads one number from a stream: held() views the bytes it has buffered
-// and skip(n) takes n of them; peek() and take() are those of a source of
-// the steps, refilling the buffer as needed. The usual number is read in
-// place; the steps take any other from the same position, byte by byte.
+namespace number_read_detail {
+
+// The read of a number that first() left: across the ends of buffers, or
+// with a long mantissa.
 template <class Stream>
-ReadStatus read_number(Stream& in, float& cell) {
-  using namespace number_read_detail;
-  std::size_t consumed = 0;
-  if (read_in_place(in.held(), cell, consumed)) {
-    in.skip(consumed);
-    return ReadStatus::stored;
+[[gnu::noinline]] ReadStatus read_across(Stream& in, float& cell) {
+  NumberRead read;
+  Step step = read.start(in.held(), cell);
+  while (true) {
+    in.skip(step.taken);
+    if (step.ended) return step.status;
+    if (!in.next_buffer()) return read.at_end(cell);
+    step = read.go_on(in.held(), cell);
   }
-  return read_steps(in, cell);
 }
 
+}  // namespace number_read_detail
+
+// Reads one number from a stream: held() views the text it has buffered,
+// skip(n) takes n bytes of it, and next_buffer() reads on once it is all
+// taken, false at the end of the text. The number is read in place in
+// the buffer, across its end where it goes on.
+template <class Stream>
+[[gnu::always_inline]] inline ReadStatus read_number(Stream& in, float& cell) {
+  const number_read_detail::Step step = number_read_detail::NumberRead::first(in.held(), cell);
+  if (!step.ended) [[unlikely]] return number_read_detail::read_across(in, cell);
+  in.skip(step.taken);
+  return step.status;
+}
 
 }  // namespace gridlet

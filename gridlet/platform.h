@@ -47,9 +47,10 @@ std::optional<FileId> standard_output();
 // Up to `count` bytes: how many came, 0 at the end of the file, -1 (and
 // `reason`) when the system refused.
 std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason);
-// The reading position `offset` bytes from the start; false when the file
-// cannot be positioned.
-bool seek(int file, std::size_t offset);
+// Up to `count` bytes from `offset` bytes into the file, the reading
+// position left where it was: 0 at the end of the file, -1 when they
+// cannot be read so.
+std::ptrdiff_t read_at(int file, std::size_t offset, char* into, std::size_t count);
 // All of `bytes`, or false (and `reason`): the file keeps what reached it.
 // A reader that went away or a size limit count like a full disk.
 bool write(int file, std::string_view bytes, int& reason);

@@ -135,13 +135,33 @@ std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {
   return static_cast<std::ptrdiff_t>(r.ax & 0xFFFFu);
 }
 
-bool seek(int file, std::size_t offset) {
+namespace {
+
+constexpr std::uint8_t kFromStart = 0x00;
+constexpr std::uint8_t kFromHere = 0x01;
+
+// Moves the file's position (INT 21h AH=42h) by `offset` from the start or
+// from where it is; the new position, or -1 when DOS refuses.
+long move_position(int file, std::uint8_t from, std::size_t offset) {
   dos::Registers r;
-  r.ax = dos::function(0x42, 0x00);  // from the start
+  r.ax = dos::function(0x42, from);
   r.bx = handle_of(file);
   r.cx = static_cast<std::uint32_t>(offset >> 16) & 0xFFFFu;
   r.dx = static_cast<std::uint32_t>(offset) & 0xFFFFu;
-  return !dos::call<dos::kDos>(r);
+  if (dos::call<dos::kDos>(r)) return -1;
+  return static_cast<long>(((r.dx & 0xFFFFu) << 16) | (r.ax & 0xFFFFu));
+}
+
+}  // namespace
+
+// DOS reads only at the file's position: it is moved there and back.
+std::ptrdiff_t read_at(int file, std::size_t offset, char* into, std::size_t count) {
+  const long was = move_position(file, kFromHere, 0);
+  if (was < 0 || move_position(file, kFromStart, offset) < 0) return -1;
+  int reason = 0;
+  const std::ptrdiff_t got = read(file, into, count, reason);
+  if (move_position(file, kFromStart, static_cast<std::size_t>(was)) < 0) return -1;
+  return got;
 }
 
 bool write(int file, std::string_view bytes, int& reason) {

@@ -102,8 +102,12 @@ std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {
   }
 }
 
-bool seek(int file, std::size_t offset) {
-  return ::lseek(file, static_cast<off_t>(offset), SEEK_SET) >= 0;
+std::ptrdiff_t read_at(int file, std::size_t offset, char* into, std::size_t count) {
+  ssize_t got = 0;
+  do {
+    got = ::pread(file, into, count, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
 // A reader that went away (EPIPE) and the size limit (EFBIG) fail the

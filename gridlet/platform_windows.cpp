@@ -153,10 +153,21 @@ std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {
   return -1;
 }
 
-bool seek(int file, std::size_t offset) {
-  LARGE_INTEGER to{};
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(handle_of(file), to, nullptr, FILE_BEGIN) != 0;
+// A read at an offset moves a synchronous handle's position: it is put
+// back afterwards.
+std::ptrdiff_t read_at(int file, std::size_t offset, char* into, std::size_t count) {
+  const HANDLE handle = handle_of(file);
+  LARGE_INTEGER was{};
+  if (SetFilePointerEx(handle, LARGE_INTEGER{}, &was, FILE_CURRENT) == 0) return -1;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(std::uint64_t{offset} & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(std::uint64_t{offset} >> 32);
+  DWORD got = 0;
+  const bool read_ok = ReadFile(handle, into, chunk(count), &got, &at) != 0;
+  const bool at_end = !read_ok && GetLastError() == ERROR_HANDLE_EOF;
+  if (SetFilePointerEx(handle, was, nullptr, FILE_BEGIN) == 0) return -1;
+  if (at_end) return 0;
+  return read_ok ? static_cast<std::ptrdiff_t>(got) : -1;
 }
 
 bool write(int file, std::string_view bytes, int& reason) {

@@ -26,7 +26,14 @@ constexpr int kNotRegularFile = -1;  // a data file that is a FIFO, a device, ..
 constexpr int kSameFile = -2;        // the result file is the data file itself
 constexpr int kSameAsStandardOutput = -3;  // the file is where standard output writes
 
-constexpr std::size_t kStreamBuffer = 4096;
+// As large as the window that decides a data file's encoding, so that
+// the decision reads no byte but the stream's own (and one past them, to
+// tell whether the file goes on), and long runs cross few buffer ends.
+// A build for a system short of memory sets a smaller one (DOS: one 64 KiB
+// segment holds both streams, the heap and the stack); the rest of the
+// window is then looked at in pieces, and the decision is the same.
+constexpr std::size_t kStreamBuffer = GRIDLET_STREAM_BUFFER;
+static_assert(kStreamBuffer >= 4096 && kStreamBuffer <= kEncodingWindow);
 
 
 // The state both streams keep: the flags, the reason of the last failure,
@@ -70,10 +77,13 @@ class StreamState {
   const Encoding* encoding_ = &kCp866;
 };
 
-// Input text stream. On reading, every CR byte is dropped and a Ctrl-Z
-// byte ends the file. A failed system read also ends the file; it is
-// remembered in io_error(). The encoding is decided on opening; a leading
-// byte-order mark of that encoding is then taken off the text.
+// Input text stream. The DOS text-mode rules are kept here, as each
+// buffer is read: every CR byte is dropped and a Ctrl-Z byte ends the
+// file, so the readers see the text alone. A failed system read also ends
+// the file; it is remembered in io_error(). The encoding is decided on
+// opening, from the stream's first buffer (and the rest of the window
+// when that buffer leaves it open); a leading byte-order mark of that
+// encoding is then taken off the text.
 class InStream : public StreamState {
  public:
   InStream() = default;
@@ -97,46 +107,33 @@ class InStream : public StreamState {
   bool had_byte_order_mark() const { return bom_; }
 
   // The next byte (0 to 255) without taking it, or -1 at the end of the
-  // file. Looking never sets a flag: the readers decide what the end
+  // text. Looking never sets a flag: the readers decide what the end
   // means for them.
   int peek() {
-    while (true) {
-      if (pos_ < len_) {
-        const unsigned char c = buffer_[pos_];
-        if (c == kCarriageReturn) {
-          ++pos_;
-          continue;
-        }
-        if (c == kEndOfFile) {
-          ended_ = true;
-          pos_ = len_;
-          return -1;
-        }
-        return c;
-      }
-      if (ended_ || !refill()) return -1;
-    }
+    if (pos_ < len_) [[likely]] return buffer_[pos_];
+    return next_buffer() ? buffer_[pos_] : -1;
   }
   // Take the byte that peek() returned; call only after a peek() that
   // returned one.
   void take() { ++pos_; }
 
-  // The bytes buffered from the next one on, as the file has them: CR and
-  // Ctrl-Z bytes are still in, for a reader that scans them in place and
-  // deals with them as peek() does. Empty once the end is met.
+  // The text buffered from the next byte on, for a reader that scans it
+  // in place. Empty once it is all taken.
   std::string_view held() const { return {reinterpret_cast<const char*>(buffer_) + pos_, len_ - pos_}; }
   // Take count bytes of held().
   void skip(std::size_t count) { pos_ += count; }
+  // Once held() is all taken, the next of the text: false at its end.
+  bool next_buffer();
 
  private:
-  static constexpr unsigned char kCarriageReturn = 0x0D;
-  static constexpr unsigned char kEndOfFile = 0x1A;
-
-  bool refill();  // false at the end of the file or on a failed read
-  void look_at_the_start();
+  // One read of the file into the buffer, as the file has it; false at
+  // the end of the file or on a failed read, which end the text.
+  bool read_buffer(std::size_t from);
+  void decide_encoding_of_text();
+  void keep_text();
 
   int fd_ = -1;
-  bool ended_ = false;     // end of the file met: no more reading
+  bool ended_ = false;     // end of the text met: no more reading
   bool bom_ = false;
   std::size_t pos_ = 0;    // next byte of buffer_
   std::size_t len_ = 0;    // bytes held in buffer_

@@ -69,8 +69,8 @@ constexpr U128 multiply(std::uint64_t a, std::uint64_t b) {
 }
 
 constexpr Quotient divide(std::uint64_t high, std::uint64_t low, std::uint64_t d) {
-  const uint128 n = (uint128{high} << 64) | low;
-  return {static_cast<std::uint64_t>(n / d), static_cast<std::uint64_t>(n % d)};
+  const uint128 numerator = (uint128{high} << 64) | low;
+  return {static_cast<std::uint64_t>(numerator / d), static_cast<std::uint64_t>(numerator % d)};
 }
 #else
 constexpr U128 multiply(std::uint64_t a, std::uint64_t b) { return multiply_portable(a, b); }

@@ -187,23 +187,40 @@ TEST(Encoding, Utf8NeedsValidSequencesAndOneOfMoreThanOneByte) {
       {"cut at the end of the file", "\xd0\xa2\xd0", false, &kCp866},
       {"cut at the end of the window", "\xd0\xa2\xe2\x95", true, &kUtf8},
       {"cut at the end of the window, nothing before", "ab\xe2\x95", true, &kCp866},
-      {"only bytes before a Ctrl-Z count", "\xd0\xa2\x1a\xff", false, &kUtf8},
-      {"nothing multi-byte before a Ctrl-Z", "ab\x1a\xd0\xa2", false, &kCp866},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(&decide_encoding(c.window, c.truncated), c.expected);
-    // Fed piece by piece, every sequence cut between two pieces somewhere:
-    // the same decision.
-    for (std::size_t piece = 1; piece <= 3; ++piece) {
-      SCOPED_TRACE(piece);
+    // The same in pieces, as a stream reads them: cut anywhere, or a byte
+    // at a time.
+    for (std::size_t cut = 0; cut <= c.window.size(); ++cut) {
       EncodingDecision decision;
-      for (std::size_t at = 0; at < c.window.size(); at += piece) {
-        if (!decision.feed(std::string_view(c.window).substr(at, piece))) break;
-      }
-      EXPECT_EQ(&decision.result(c.truncated), c.expected);
+      decision.look(std::string_view(c.window).substr(0, cut));
+      decision.look(std::string_view(c.window).substr(cut));
+      EXPECT_EQ(&decision.decision(c.truncated), c.expected) << cut;
     }
+    EncodingDecision bytewise;
+    for (const char byte : c.window) bytewise.look(std::string_view(&byte, 1));
+    EXPECT_EQ(&bytewise.decision(c.truncated), c.expected);
   }
+}
+
+// A byte that no UTF-8 text holds settles it at once; anything else is
+// open up to the window's end, and bytes past it are not looked at.
+TEST(Encoding, DecisionSettlesOnABrokenByteOrAWholeWindow) {
+  EncodingDecision broken;
+  broken.look("\xd0\xa2 \xff");
+  EXPECT_TRUE(broken.settled());
+  broken.look("\xd0\xa2");
+  EXPECT_EQ(&broken.decision(false), &kCp866);
+
+  EncodingDecision whole;
+  whole.look("\xd0\xa2");
+  EXPECT_FALSE(whole.settled());
+  whole.look(std::string(kEncodingWindow, 'a'));
+  EXPECT_EQ(whole.window_left(), 0u);
+  whole.look("\xff");  // past the window
+  EXPECT_EQ(&whole.decision(true), &kUtf8);
 }
 
 }  // namespace

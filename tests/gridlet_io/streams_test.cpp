@@ -4,6 +4,9 @@
 #include "streams.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <utility>
@@ -483,8 +486,12 @@ TEST(OutStreamFifo, AReaderGetsTheTextAndLeavingFailsTheStream) {
 
 // ---- Input: the encoding of the data file ---------------------------------
 
+// The decision sees the file's own bytes, CR bytes included, up to a
+// Ctrl-Z or the window's end, wherever the stream's buffers end.
 TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
   const std::string cyrillic = "\xd0\xa2";
+  const std::string frame = "\xe2\x95\x91";
+  const std::string crs(5000, '\r');
   struct Case {
     const char* name;
     std::string file;
@@ -496,7 +503,21 @@ TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
        &kUtf8},
       {"UTF-8, a sequence across the window's end",
        cyrillic + std::string(kEncodingWindow - 3, 'a') + cyrillic, &kUtf8},
+      {"a sequence cut by the window's end, nothing multi-byte before",
+       std::string(kEncodingWindow - 1, 'a') + cyrillic, &kCp866},
+      {"a sequence cut at the end of a file as long as the window",
+       cyrillic + std::string(kEncodingWindow - 3, 'a') + "\xd0", &kCp866},
       {"ASCII window, Cyrillic after it", std::string(kEncodingWindow, 'a') + cyrillic, &kCp866},
+      {"a sequence across the first buffer's end, a frame before", frame + std::string(kStreamBuffer - 4, 'a') + frame,
+       &kUtf8},
+      {"CR bytes count in the window", cyrillic + crs + std::string(kEncodingWindow - crs.size() - 3, 'a') + cyrillic,
+       &kUtf8},
+      {"a broken byte at the window's end", cyrillic + std::string(kEncodingWindow - 3, 'a') + "\xff", &kCp866},
+      {"only bytes before a Ctrl-Z count", cyrillic + "\x1a\xff", &kUtf8},
+      {"nothing multi-byte before a Ctrl-Z", "ab\x1a" + cyrillic, &kCp866},
+      {"a Ctrl-Z past the window", cyrillic + std::string(kEncodingWindow, 'a') + "\x1a\xff", &kUtf8},
+      {"a Ctrl-Z deep in the window", cyrillic + std::string(kEncodingWindow / 2, 'a') + "\x1a\xff", &kUtf8},
+      {"a sequence cut by a Ctrl-Z", "a" + cyrillic + "\xd0\x1a\xa2", &kCp866},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -506,9 +527,52 @@ TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
     in.open(dir.file("data").c_str());
     EXPECT_EQ(&in.encoding(), c.expected);
     EXPECT_FALSE(in.had_byte_order_mark());
-    std::string text = c.file;  // read as it stands, but for the CR bytes
+    // Read as it stands, but for the CR bytes and what follows a Ctrl-Z.
+    std::string text = c.file.substr(0, c.file.find('\x1a'));
     std::erase(text, '\r');
     EXPECT_EQ(drain(in), text);
+  }
+}
+
+// The bytes this process has read so far, by the system's count, and the
+// bytes of this look itself, which the count takes in after it; nothing
+// when the system keeps no count.
+struct ReadCount {
+  long long before_this_look;
+  long long this_look;
+};
+
+std::optional<ReadCount> bytes_read_so_far() {
+  const int io = ::open("/proc/self/io", O_RDONLY);
+  if (io < 0) return std::nullopt;
+  char text[4096] = {};
+  const ssize_t got = ::read(io, text, sizeof text - 1);
+  ::close(io);
+  const char* const field = got > 0 ? std::strstr(text, "rchar: ") : nullptr;
+  if (field == nullptr) return std::nullopt;
+  return ReadCount{std::atoll(field + 7), got};
+}
+
+// The decision reads the stream's own first buffer: a file that fits it
+// is read once, whatever its encoding.
+TEST(Encoding, ASmallFileIsReadOnce) {
+  const std::string small_files[] = {kCp866Text, "h\r\n\xd0\xa2\xd0\xb0\xd0\xb1\r\n1 2 3\r\n",
+                                     "\xef\xbb\xbfh\xd0\xa2\r\n", "1 2 3\r\n\x1a\xff",
+                                     std::string(kStreamBuffer, 'a')};
+  TempDir dir;
+  for (const std::string& file : small_files) {
+    write_bytes(dir.file("data"), file);
+    const std::optional<ReadCount> before = bytes_read_so_far();
+    if (!before) GTEST_SKIP() << "needs /proc/self/io (the bytes a process read)";
+    InStream in;
+    in.open(dir.file("data").c_str());
+    drain(in);
+    in.close();
+    const std::optional<ReadCount> after = bytes_read_so_far();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->before_this_look - before->before_this_look - before->this_look,
+              static_cast<long long>(file.size()))
+        << file.substr(0, 16);
   }
 }
 

@@ -5,12 +5,16 @@
 
 #include "stream_read.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -255,30 +259,49 @@ TEST(NumberRead, DecimalExponentSaturates) {
   EXPECT_EQ(single_value(huge.value(), huge.e, true), -FLT_MAX);
 }
 
-// The bytes of a text one at a time, with no buffer behind them: the
-// steps alone. The stream reads the usual number in place, and must agree
-// with the steps around every bound of that: 19 digits, the power table,
-// the byte after the number, the end of its buffer.
-class ByteByByte {
+// The text in pieces of `size` bytes, as a stream with a buffer that
+// small would hold it.
+class Pieces {
  public:
-  explicit ByteByByte(std::string_view text) : text_(text) {}
-  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
-  void take() { ++pos_; }
+  Pieces(std::string_view text, std::size_t size) : text_(text), size_(size) {}
+  std::string_view held() const { return text_.substr(pos_, std::min(end_, text_.size()) - pos_); }
+  void skip(std::size_t count) { pos_ += count; }
+  bool next_buffer() {
+    if (end_ >= text_.size()) return false;
+    end_ += size_;
+    return true;
+  }
   std::size_t consumed() const { return pos_; }
 
  private:
   std::string_view text_;
+  std::size_t size_;
   std::size_t pos_ = 0;
+  std::size_t end_ = 0;
 };
 
-TEST(NumberRead, InPlaceAsTheSteps) {
+StreamRead read_in_pieces(std::string_view text, std::size_t size) {
+  Pieces in(text, size);
+  StreamRead r{ReadStatus::failed, kUntouched, 0};
+  r.status = gridlet::read_number(in, r.cell);
+  r.consumed = in.consumed();
+  return r;
+}
+
+// The read stops at the end of any piece and goes on from there: a text
+// in pieces of a byte, of a few bytes, whole, and through the stream with
+// its buffer's end a few bytes in, all read alike, around every bound of
+// the digits' word and of the mantissa's 19 digits, the power table and
+// the byte after the number.
+TEST(NumberRead, AnyPiecesReadAlike) {
   const std::string nineteen = "1844674407370955161";
   const std::string largest = "9999999999999999999";
   const std::vector<std::string> mantissas = {
       "1", "-7", "+0", "-0", "0.0", nineteen, "-" + nineteen, nineteen + "6", largest, largest + "9",
       "18446744073709551615", "18446744073709551616", "0" + largest, "00000000000000000001",
       "." + largest, "9." + std::string(18, '9'), "9." + std::string(19, '9'), "1234567890.123456789",
-      "1234567890.1234567890", "0.000000000000000000000000000001", "5.", ".5", "16777217", "16777217.0000001"};
+      "1234567890.1234567890", "0.000000000000000000000000000001", "5.", ".5", "16777217", "16777217.0000001",
+      "12345678", "123456789", "1234567.8", "  \t\n 42", "+", "-.", "."};
   const std::vector<std::string> exponents = {
       "",     "e0",    "e+1",   "e-1",   "e27",  "e-27", "e28",   "e-28",     "e127",         "e128",
       "e-127", "e-128", "e-146", "e-165", "e38",  "e39",  "e-39",  "e-45",     "e-46",         "e0127",
@@ -288,39 +311,118 @@ TEST(NumberRead, InPlaceAsTheSteps) {
     for (const std::string& exponent : exponents) {
       for (const std::string& end : ends) {
         const std::string text = mantissa + exponent + end;
-        ByteByByte in(text);
-        float cell = kUntouched;
-        const ReadStatus status = gridlet::number_read_detail::read_steps(in, cell);
-        // In the buffer, and across its end a few bytes in.
+        const StreamRead whole = read_in_pieces(text, text.size() + 1);
+        for (const std::size_t size : {std::size_t{1}, std::size_t{3}, std::size_t{9}}) {
+          const StreamRead r = read_in_pieces(text, size);
+          EXPECT_EQ(show(r.status), show(whole.status)) << text << " in pieces of " << size;
+          EXPECT_EQ(bits(r.cell), bits(whole.cell)) << text << " in pieces of " << size;
+          EXPECT_EQ(r.consumed, whole.consumed) << text << " in pieces of " << size;
+        }
         for (const std::size_t offset : {std::size_t{0}, kStreamBuffer - 3}) {
           const StreamRead r = read(text, offset);
-          EXPECT_EQ(show(r.status), show(status)) << text << " at " << offset;
-          EXPECT_EQ(bits(r.cell), bits(cell)) << text << " at " << offset;
-          EXPECT_EQ(r.consumed, in.consumed()) << text << " at " << offset;
+          EXPECT_EQ(show(r.status), show(whole.status)) << text << " at " << offset;
+          EXPECT_EQ(bits(r.cell), bits(whole.cell)) << text << " at " << offset;
+          EXPECT_EQ(r.consumed, whole.consumed) << text << " at " << offset;
         }
       }
     }
   }
 }
 
-// Bytes made on demand: "0." and then zeros, then a digit and an
-// exponent.
+// x·y mod m and 2^-t mod m for an odd m below 2^63 and x, y below m, by
+// doubling and adding, so that no step leaves 64 bits.
+std::uint64_t times_mod(std::uint64_t x, std::uint64_t y, std::uint64_t m) {
+  std::uint64_t r = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    r = (2 * r) % m;
+    if (((y >> bit) & 1) != 0) r = (r + x) % m;
+  }
+  return r;
+}
+
+std::uint64_t inverse_power_of_two_mod(unsigned t, std::uint64_t m) {
+  const std::uint64_t half = (m + 1) / 2;  // the inverse of 2
+  std::uint64_t r = 1;
+  for (unsigned i = 0; i < t; ++i) r = times_mod(r, half, m);
+  return r;
+}
+
+// The everyday value agrees with the general one, which divides exactly:
+// for every exponent of the table, and for mantissas whose quotient by
+// 10^26 or 10^27 lies as near a half of its last place as any can, where
+// the value is computed by division.
+TEST(NumberRead, EverydayValueAsTheGeneralOne) {
+  std::mt19937_64 gen(20261226);
+  std::vector<std::uint64_t> mantissas = {1, 5, 9, 10, 99, 12345, 16777217, 9999999999999999999u};
+  for (int i = 0; i < 40; ++i) mantissas.push_back(gen() % 10000000000000000000u);
+  for (int i = 0; i < 20; ++i) mantissas.push_back(gen() % 100000000);
+  for (const std::uint64_t x : mantissas) {
+    for (int k = -127; k <= 127; ++k) {
+      const std::string text = std::to_string(x) + "e" + std::to_string(k) + " ";
+      const StreamRead r = read(text);
+      EXPECT_EQ(bits(r.cell), bits(gridlet::number_read_detail::single_value(x, k, false))) << text;
+    }
+  }
+  // x·2^t ≡ (5^k ± 1) / 2 (mod 5^k) puts the quotient x / 10^k within
+  // 2^-(k·log2(5) + 1) of a half: for each count t of the shift that
+  // normalising x and dividing may make.
+  int near_halves = 0;
+  for (const unsigned k : {26u, 27u}) {
+    std::uint64_t five_to_k = 1;
+    for (unsigned i = 0; i < k; ++i) five_to_k *= 5;
+    for (const std::uint64_t h : {(five_to_k - 1) / 2, (five_to_k + 1) / 2}) {
+      for (unsigned t = 0; t < 200; ++t) {
+        const std::uint64_t x = times_mod(h, inverse_power_of_two_mod(t, five_to_k), five_to_k);
+        if (x == 0) continue;
+        const std::string text = std::to_string(x) + "e-" + std::to_string(k) + " ";
+        const StreamRead r = read(text);
+        EXPECT_EQ(bits(r.cell), bits(gridlet::number_read_detail::single_value(x, -static_cast<int>(k), false)))
+            << text;
+        ++near_halves;
+      }
+    }
+  }
+  EXPECT_GT(near_halves, 0);
+}
+
+// "0." and then zeros, then a tail, made a buffer at a time on demand.
 class ManyZeros {
  public:
-  ManyZeros(std::uint64_t zeros, std::string tail) : zeros_(zeros), tail_(std::move(tail)) {}
-  int peek() const {
-    if (pos_ < 2) return "0."[pos_];
-    if (pos_ < 2 + zeros_) return '0';
-    const std::uint64_t t = pos_ - 2 - zeros_;
-    return t < tail_.size() ? static_cast<unsigned char>(tail_[t]) : -1;
+  ManyZeros(std::uint64_t zeros, std::string tail) : zeros_(zeros), tail_(std::move(tail)) { fill(); }
+  std::string_view held() const { return std::string_view(buffer_).substr(pos_); }
+  void skip(std::size_t count) {
+    pos_ += count;
+    consumed_ += count;
   }
-  void take() { ++pos_; }
-  std::uint64_t consumed() const { return pos_; }
+  bool next_buffer() {
+    made_ += buffer_.size();
+    fill();
+    return !buffer_.empty();
+  }
+  std::uint64_t consumed() const { return consumed_; }
 
  private:
+  void fill() {
+    buffer_.clear();
+    pos_ = 0;
+    for (std::uint64_t at = made_; buffer_.size() < kStreamBuffer; ++at) {
+      if (at < 2) {
+        buffer_ += "0."[at];
+      } else if (at < 2 + zeros_) {
+        buffer_ += '0';
+      } else if (at - 2 - zeros_ < tail_.size()) {
+        buffer_ += tail_[at - 2 - zeros_];
+      } else {
+        break;
+      }
+    }
+  }
   std::uint64_t zeros_;
   std::string tail_;
-  std::uint64_t pos_ = 0;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  std::uint64_t made_ = 0;
+  std::uint64_t consumed_ = 0;
 };
 
 TEST(NumberRead, MillionsOfFractionDigits) {
@@ -341,15 +443,14 @@ TEST(NumberRead, MillionsOfFractionDigits) {
   }
 }
 
-// More than 2^31 fraction digits, made on demand for the steps, which
-// read every number that long: seconds of work, so it runs only when
-// GRIDLET_LONG_TESTS is set.
+// More than 2^31 fraction digits, made on demand: seconds of work, so it
+// runs only when GRIDLET_LONG_TESTS is set.
 TEST(NumberRead, MoreFractionDigitsThanTheExponentCounts) {
   if (std::getenv("GRIDLET_LONG_TESTS") == nullptr) GTEST_SKIP() << "set GRIDLET_LONG_TESTS to run";
   const std::uint64_t zeros = (std::uint64_t{1} << 31) + 10;
   ManyZeros in(zeros, "1e+2147483647");
   float cell = kUntouched;
-  EXPECT_EQ(show(gridlet::number_read_detail::read_steps(in, cell)), "stored");
+  EXPECT_EQ(show(gridlet::read_number(in, cell)), "stored");
   EXPECT_EQ(bits(cell), bits(0.0f));
   EXPECT_EQ(in.consumed(), 2 + zeros + 13);
 }

@@ -41,8 +41,8 @@ StreamSequence read_all_through_stream(std::string_view text, float cell = 0);
 // is followed by a NUL byte, which no number takes, and after each read
 // the rest up to the NUL is passed over. A number that crosses the end of
 // a buffer is read as the program reads it. A failure that stops at the
-// NUL is reported as failed_at_end: the steps decide only on the byte that
-// stops them, so that is what the same text at the end of a file gives.
+// NUL is reported as failed_at_end: the read decides only on the byte that
+// stops it, so that is what the same text at the end of a file gives.
 // The checks run in batches, the last when the reader goes.
 class StreamReads {
  public:
