@@ -376,8 +376,8 @@ TEST(ColourModeFromEnvironment, FollowsNoColorThenColorterm) {
 
 TEST(TerminalEntry, WithoutAnEntryDumbIsPlainTextAndAnyOtherAnsi) {
   Capabilities listed;
-  listed.bce = true;
-  listed.cup = "\x1b[%i%p1%d;%p2%dH";
+  listed[BoolCap::kBce] = true;
+  listed[StringCap::kCup] = "\x1b[%i%p1%d;%p2%dH";
   struct Case {
     const char* term;
     std::optional<Capabilities> found;

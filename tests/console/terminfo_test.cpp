@@ -357,17 +357,17 @@ TEST_F(CompiledEntry, ReadsBothFormatsAsTicWritesThem) {
     const std::optional<Capabilities> caps = find_terminal(c.name, {dir("db")});
     ASSERT_TRUE(caps) << c.name;
     Capabilities expected;
-    expected.bce = expected.am = expected.xenl = true;
-    expected.colors = c.colors;
-    expected.cup = "\x1b[%i%p1%d;%p2%dH";
-    expected.rep = "%p1%c\x1b[%p2%{1}%-%db";
-    expected.ech = "\x1b[%p1%dX";
-    expected.setaf = "\x1b[3%p1%dm";
-    expected.setab = "\x1b[4%p1%dm";
-    expected.bold = "\x1b[1m";
-    expected.blink = "\x1b[5m";
-    expected.cuf = "\x1b[%p1%dC";
-    expected.cuf1 = "\x1b[C";
+    expected[BoolCap::kBce] = expected[BoolCap::kAm] = expected[BoolCap::kXenl] = true;
+    expected[NumberCap::kColors] = c.colors;
+    expected[StringCap::kCup] = "\x1b[%i%p1%d;%p2%dH";
+    expected[StringCap::kRep] = "%p1%c\x1b[%p2%{1}%-%db";
+    expected[StringCap::kEch] = "\x1b[%p1%dX";
+    expected[StringCap::kSetaf] = "\x1b[3%p1%dm";
+    expected[StringCap::kSetab] = "\x1b[4%p1%dm";
+    expected[StringCap::kBold] = "\x1b[1m";
+    expected[StringCap::kBlink] = "\x1b[5m";
+    expected[StringCap::kCuf] = "\x1b[%p1%dC";
+    expected[StringCap::kCuf1] = "\x1b[C";
     expected.rgb = c.rgb;
     EXPECT_EQ(*caps, expected) << c.name;
   }
