@@ -10,6 +10,7 @@
 
 #include "backend.h"
 #include "dos.h"
+#include "write_dos.h"
 
 namespace console {
 
@@ -195,12 +196,8 @@ void fail_writes_to_closed_pipes() {}
 
 // A device or file that refuses the rest loses it, never the exit status.
 void write_stdout(std::string_view bytes) {
-  while (!bytes.empty()) {
-    std::uint16_t error = 0;
-    const long put = dos::write(dos::kStdout, bytes.data(), bytes.size(), error);
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  int ignored = 0;
+  sys::write_all(dos::kStdout, bytes, ignored);
 }
 
 }  // namespace console

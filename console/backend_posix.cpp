@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "backend.h"
+#include "clock.h"
 #include "fdio.h"
 #include "terminal.h"
 
 namespace console {
 
 namespace {
+
+using sys::monotonic_nanos;
 
 // The signals whose default action ends the program: the terminal is
 // handed back before that action goes ahead. The real-time signals, whose
@@ -68,12 +71,6 @@ SignalRange real_time_signals() {
 // How often a pause in the background looks whether the terminal is the
 // process's again.
 constexpr long long kBackgroundLook = kNanosPerSecond / 10;
-
-long long monotonic_nanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
-}
 
 timespec as_timespec(long long nanos) {
   return timespec{static_cast<time_t>(nanos / kNanosPerSecond),

@@ -16,6 +16,7 @@
 #include "backend.h"
 #include "cp866.h"
 #include "environment.h"
+#include "write_windows.h"
 
 namespace console {
 
@@ -47,7 +48,7 @@ constexpr wchar_t utf16_of(std::string_view utf8) {
 constexpr std::array<wchar_t, 256> make_glyphs() {
   std::array<wchar_t, 256> glyphs{};
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    const std::string_view glyph = cp866::utf8_glyph(static_cast<unsigned char>(i));
+    const std::string_view glyph = sys::cp866::utf8_glyph(static_cast<unsigned char>(i));
     glyphs[i] = glyph.empty() ? static_cast<wchar_t>(i) : utf16_of(glyph);
   }
   return glyphs;
@@ -287,7 +288,7 @@ std::unique_ptr<Display> Display::open() {
   DWORD mode = 0;
   const bool shows_stdout = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
   return std::make_unique<ConsoleDisplay>(output, found, shows_stdout,
-                                          !colours_refused(std::getenv("NO_COLOR")));
+                                          !sys::is_set(std::getenv("NO_COLOR")));
 }
 
 void wait_undisplayed(unsigned seconds) {
@@ -303,13 +304,8 @@ void fail_writes_to_closed_pipes() {}
 
 // A reader that has gone away loses the rest, never the exit status.
 void write_stdout(std::string_view bytes) {
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    const DWORD count = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
-    if (WriteFile(output, bytes.data(), count, &put, nullptr) == 0 || put == 0) return;
-    bytes.remove_prefix(put);
-  }
+  int ignored = 0;
+  sys::write_all(GetStdHandle(STD_OUTPUT_HANDLE), bytes, ignored);
 }
 
 }  // namespace console

@@ -21,8 +21,8 @@ namespace {
 
 constexpr std::string_view kUtf8 = "UTF-8";
 constexpr char kReplacement = '?';
-constexpr unsigned char kDelete = 0x7F;
-constexpr unsigned char kFirstPrintable = 0x20;
+using sys::cp866::kDelete;
+using sys::cp866::kFirstPrintable;
 constexpr unsigned char kFirstGraphic = 0xB0;  // shades, blocks and frames
 
 // What stands in for bytes 0xB0 to 0xDF where the codeset lacks them:
@@ -39,7 +39,7 @@ bool holds_control(std::string_view bytes) {
   return false;
 }
 
-using cp866::utf8_glyph;
+using sys::cp866::utf8_glyph;
 
 std::optional<char> stand_in(unsigned char byte) {
   const std::size_t at = static_cast<std::size_t>(byte) - kFirstGraphic;

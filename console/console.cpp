@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "backend.h"
+#include "environment.h"
 #include "redirected.h"
 #include "state.h"
 
@@ -43,15 +44,13 @@ void finish_at_exit() {
   if (g_console != nullptr) finish(*g_console, true);
 }
 
-bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
-
 std::unique_ptr<State> open_real_console() {
   std::unique_ptr<Display> display = Display::open();
   const bool console_stdout = display && display->shows_stdout();
   auto sink = [](const std::string& bytes) { write_stdout(bytes); };
   auto state = std::make_unique<State>(std::move(display), console_stdout,
                                        RedirectedStdout(sink, kStdoutBufferSize));
-  state->skip_pauses = is_set(std::getenv(kNoPauseVariable));
+  state->skip_pauses = sys::is_set(std::getenv(kNoPauseVariable));
   return state;
 }
 

@@ -31,7 +31,7 @@ constexpr std::chrono::milliseconds kExitPatience{1000};
 constexpr std::chrono::milliseconds kSignalPatience{100};
 constexpr char kCancelSequence = '\x18';
 
-bool is_set(const char* value) { return value != nullptr && *value != '\0'; }
+using sys::is_set;
 
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -42,7 +42,7 @@ bool same_modes(const termios& a, const termios& b) {
 }  // namespace
 
 ColourMode colour_mode(const char* colorterm, const char* no_color) {
-  if (colours_refused(no_color)) return ColourMode::kNone;
+  if (is_set(no_color)) return ColourMode::kNone;
   if (is_set(colorterm) &&
       (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return ColourMode::kTrueColour;

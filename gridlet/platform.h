@@ -30,7 +30,7 @@ namespace platform {
 constexpr int kNoFile = -1;
 
 // A regular file opened for reading, in binary; kNoFile and `reason` when
-// it cannot be (the streams' kNotRegularFile for a FIFO, a device, ...).
+// it cannot be (reasons.h's kNotRegularFile for a FIFO, a device, ...).
 int open_for_reading(const char* path, int& reason);
 // A file opened for writing, in binary, created when missing and cut to
 // length 0 once it is known to be neither `keep` (a failure, kSameFile)

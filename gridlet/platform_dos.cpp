@@ -8,7 +8,8 @@
 #include <string>
 
 #include "dos.h"
-#include "streams.h"
+#include "reasons.h"
+#include "write_dos.h"
 
 namespace gridlet::platform {
 
@@ -25,9 +26,6 @@ constexpr int kNotReady = 0x15;
 constexpr int kWriteFault = 0x1D;
 constexpr int kReadFault = 0x1E;
 constexpr int kSharingViolation = 0x20;
-// A write that takes fewer bytes than it was given: DOS's sign of a full
-// disk, which it reports as no error of its own.
-constexpr int kDiskFull = 0x27;
 
 constexpr std::uint8_t kReadOnlyAccess = 0x00;
 // IOCTL device information: the handle is a device, not a file.
@@ -94,7 +92,7 @@ int open_for_reading(const char* path, int& reason) {
   const int file = static_cast<int>(r.ax & 0xFFFFu);
   if (is_device(file)) {
     close_quietly(file);
-    reason = kNotRegularFile;
+    reason = sys::kNotRegularFile;
     return kNoFile;
   }
   return file;
@@ -165,21 +163,7 @@ std::ptrdiff_t read_at(int file, std::size_t offset, char* into, std::size_t cou
 }
 
 bool write(int file, std::string_view bytes, int& reason) {
-  while (!bytes.empty()) {
-    std::uint16_t error = 0;
-    const std::size_t count = bytes.size() < kMostAtOnce ? bytes.size() : kMostAtOnce;
-    const long put = dos::write(handle_of(file), bytes.data(), count, error);
-    if (put < 0) {
-      reason = error;
-      return false;
-    }
-    if (static_cast<std::size_t>(put) < count) {
-      reason = kDiskFull;
-      return false;
-    }
-    bytes.remove_prefix(count);
-  }
-  return true;
+  return sys::write_all(handle_of(file), bytes, reason);
 }
 
 bool close(int file, int& reason) {
@@ -202,7 +186,7 @@ std::string reason_text(int reason) {
     case kWriteFault: return "write fault";
     case kReadFault: return "read fault";
     case kSharingViolation: return "sharing violation";
-    case kDiskFull: return "disk full";
+    case sys::kDiskFull: return "disk full";
     default: return "DOS error " + std::to_string(reason);
   }
 }
@@ -210,8 +194,8 @@ std::string reason_text(int reason) {
 void tell_standard_error(std::string_view line) {
   std::string ended(line);
   ended += "\r\n";
-  std::uint16_t ignored = 0;
-  dos::write(dos::kStderr, ended.data(), ended.size(), ignored);
+  int ignored = 0;
+  sys::write_all(dos::kStderr, ended, ignored);
 }
 
 }  // namespace gridlet::platform

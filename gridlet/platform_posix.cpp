@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "fdio.h"
-#include "streams.h"
+#include "reasons.h"
 
 namespace gridlet::platform {
 
@@ -39,7 +39,7 @@ int open_for_reading(const char* path, int& reason) {
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    reason = S_ISDIR(st.st_mode) ? EISDIR : sys::kNotRegularFile;
     ::close(fd);
     return kNoFile;
   }
@@ -66,9 +66,9 @@ int open_for_writing(const char* path, std::optional<FileId> keep, std::optional
   if (::fstat(fd, &st) != 0) {
     reason = errno;
   } else if (keep && id_of(st) == *keep) {
-    reason = kSameFile;
+    reason = sys::kSameFile;
   } else if (output && id_of(st) == *output) {
-    reason = kSameAsStandardOutput;
+    reason = sys::kSameAsStandardOutput;
   } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
     reason = errno;
   } else if (!fdio::set_blocking(fd, true)) {

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "streams.h"
+#include "reasons.h"
+#include "write_windows.h"
 
 namespace gridlet::platform {
 
@@ -69,22 +70,6 @@ std::string narrowed(std::wstring_view text, UINT code_page) {
   return bytes;
 }
 
-bool write_handle(HANDLE handle, std::string_view bytes, int& reason) {
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    if (WriteFile(handle, bytes.data(), chunk(bytes.size()), &put, nullptr) == 0) {
-      reason = reason_now();
-      return false;
-    }
-    if (put == 0) {
-      reason = ERROR_WRITE_FAULT;  // nothing taken, and no reason given
-      return false;
-    }
-    bytes.remove_prefix(put);
-  }
-  return true;
-}
-
 }  // namespace
 
 int open_for_reading(const char* path, int& reason) {
@@ -95,7 +80,7 @@ int open_for_reading(const char* path, int& reason) {
     return kNoFile;
   }
   if (GetFileType(handle) != FILE_TYPE_DISK) {
-    reason = kNotRegularFile;
+    reason = sys::kNotRegularFile;
     CloseHandle(handle);
     return kNoFile;
   }
@@ -118,9 +103,9 @@ int open_for_writing(const char* path, std::optional<FileId> keep, std::optional
   if (disk && !id) {
     reason = reason_now();
   } else if (keep && id && *id == *keep) {
-    reason = kSameFile;
+    reason = sys::kSameFile;
   } else if (output && id && *id == *output) {
-    reason = kSameAsStandardOutput;
+    reason = sys::kSameAsStandardOutput;
   } else if (disk && SetEndOfFile(handle) == 0) {
     reason = reason_now();
   } else {
@@ -171,7 +156,7 @@ std::ptrdiff_t read_at(int file, std::size_t offset, char* into, std::size_t cou
 }
 
 bool write(int file, std::string_view bytes, int& reason) {
-  return write_handle(handle_of(file), bytes, reason);
+  return sys::write_all(handle_of(file), bytes, reason);
 }
 
 bool close(int file, int& reason) {
@@ -210,7 +195,7 @@ void tell_standard_error(std::string_view line) {
   }
   const UINT console_page = GetConsoleOutputCP();
   int ignored = 0;
-  write_handle(error, narrowed(wide, console_page != 0 ? console_page : GetACP()), ignored);
+  sys::write_all(error, narrowed(wide, console_page != 0 ? console_page : GetACP()), ignored);
 }
 
 }  // namespace gridlet::platform

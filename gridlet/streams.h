@@ -11,6 +11,7 @@
 
 #include "encoding.h"
 #include "platform.h"
+#include "reasons.h"
 
 namespace gridlet {
 
@@ -22,9 +23,9 @@ constexpr iostate failbit = 2;  // a read or an open failed
 constexpr iostate badbit = 4;   // an open failed, or the file refused a write
 
 // Reasons of a failure that are not the system's own error numbers.
-constexpr int kNotRegularFile = -1;  // a data file that is a FIFO, a device, ...
-constexpr int kSameFile = -2;        // the result file is the data file itself
-constexpr int kSameAsStandardOutput = -3;  // the file is where standard output writes
+using sys::kNotRegularFile;
+using sys::kSameAsStandardOutput;
+using sys::kSameFile;
 
 // As large as the window that decides a data file's encoding, so that
 // the decision reads no byte but the stream's own (and one past them, to

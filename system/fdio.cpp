@@ -11,7 +11,11 @@
 #include <ctime>
 #include <limits>
 
+#include "clock.h"
+
 namespace fdio {
+
+using sys::monotonic_nanos;
 
 namespace {
 
@@ -19,12 +23,6 @@ constexpr long long kNanosPerMilli = 1'000'000;
 constexpr long long kNanosPerSecond = 1'000'000'000;
 // A deadline not yet set: no write has found the descriptor full.
 constexpr long long kNoDeadlineYet = -2;
-
-long long monotonic_nanos() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
-}
 
 // The signals a write raises for its own failure.
 sigset_t write_signals() {

@@ -6,12 +6,11 @@
 #include <array>
 #include <string_view>
 
-namespace console::cp866 {
+namespace sys::cp866 {
 
 constexpr unsigned char kDelete = 0x7F;
 constexpr unsigned char kFirstPrintable = 0x20;
 constexpr unsigned char kFirstHigh = 0x80;
-
 
 // The PC glyphs of bytes 0x01 to 0x1F, then that of 0x7F.
 inline constexpr std::array<std::string_view, 32> kControlGlyphs = {
@@ -42,4 +41,4 @@ constexpr std::string_view utf8_glyph(unsigned char byte) {
   return {};
 }
 
-}  // namespace console::cp866
+}  // namespace sys::cp866
