@@ -28,7 +28,16 @@ check() {
   dir=$build/gridlet/CMakeFiles/gridlet.dir
   failed=0
   compile=$(sed -n 's/^CXX_FLAGS = //p' "$dir/flags.make")
-  link=$(cat "$dir/link.txt")
+  # clang is given linker flags as -Xlinker pairs: a run of them is the
+  # one -Wl,... flag g++ is given.
+  link=$(awk '{ out = ""; run = ""
+    for (i = 1; i <= NF; i++) {
+      if ($i == "-Xlinker" && i < NF) { run = run "," $(++i); continue }
+      if (run != "") { out = out " -Wl" run; run = "" }
+      out = out " " $i
+    }
+    if (run != "") out = out " -Wl" run
+    print out }' "$dir/link.txt")
   for expected in $counts; do
     flag=${expected%=*} count=${expected##*=}
     case $flag in
