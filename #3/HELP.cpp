@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "HELP.h"
+#include "#3/HELP.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "backend.h"
-#include "help_platform.h"
+#include "console/backend.h"
+#include "#3/help_platform.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "PRNBRDR.h"
+#include "#3/PRNBRDR.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "VYQS.h"
+#include "#3/VYQS.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "console.h"
+#include "console/console.h"
 
 namespace {
 

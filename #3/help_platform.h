@@ -3,7 +3,7 @@
 // implementation per platform is built.
 #pragma once
 
-#include "HELP.h"
+#include "#3/HELP.h"
 
 // The usage text's last line: where to read more about `program`.
 const char* further_reading(Program program);

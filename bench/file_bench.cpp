@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "enter.h"
-#include "globals.h"
-#include "table.h"
+#include "gridlet/enter.h"
+#include "gridlet/globals.h"
+#include "gridlet/table.h"
 #include "tests/support/memory_file.h"
 
 namespace {

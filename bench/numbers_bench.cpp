@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "enter.h"
-#include "number_text.h"
-#include "streams.h"
+#include "gridlet/enter.h"
+#include "gridlet/number_text.h"
+#include "gridlet/streams.h"
 #include "tests/support/memory_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "screen.h"
+#include "console/screen.h"
 
 namespace console {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string_view>
 
-#include "backend.h"
-#include "dos.h"
-#include "write_dos.h"
+#include "console/backend.h"
+#include "dos/dos.h"
+#include "system/write_dos.h"
 
 namespace console {
 

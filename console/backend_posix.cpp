@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
-#include "clock.h"
-#include "fdio.h"
-#include "terminal.h"
+#include "console/backend.h"
+#include "system/clock.h"
+#include "system/fdio.h"
+#include "console/terminal.h"
 
 namespace console {
 

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
-#include "cp866.h"
-#include "environment.h"
-#include "write_windows.h"
+#include "console/backend.h"
+#include "system/cp866.h"
+#include "system/environment.h"
+#include "system/write_windows.h"
 
 namespace console {
 

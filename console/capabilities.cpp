@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "capabilities.h"
+#include "console/capabilities.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "terminfo.h"
+#include "console/terminfo.h"
 
 namespace console {
 

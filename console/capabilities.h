@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ecma48.h"
+#include "console/ecma48.h"
 
 namespace console {
 

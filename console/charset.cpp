@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "charset.h"
+#include "console/charset.h"
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "cp866.h"
+#include "system/cp866.h"
 
 namespace console {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The console's one state, and the operations the programs call.
-#include "console.h"
+#include "console/console.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "backend.h"
-#include "environment.h"
-#include "redirected.h"
-#include "state.h"
+#include "console/backend.h"
+#include "system/environment.h"
+#include "console/redirected.h"
+#include "console/state.h"
 
 namespace console {
 

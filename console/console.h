@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen.h"
+#include "console/screen.h"
 
 namespace console {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ecma48.h"
+#include "console/ecma48.h"
 
 #include <charconv>
 

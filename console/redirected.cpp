@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "redirected.h"
+#include "console/redirected.h"
 
 namespace console {
 

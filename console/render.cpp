@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "render.h"
+#include "console/render.h"
 
-#include "ecma48.h"
+#include "console/ecma48.h"
 
 #include <algorithm>
 #include <array>

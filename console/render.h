@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "charset.h"
-#include "capabilities.h"
-#include "screen.h"
+#include "console/charset.h"
+#include "console/capabilities.h"
+#include "console/screen.h"
 
 namespace console {
 

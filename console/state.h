@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "backend.h"
-#include "redirected.h"
-#include "screen.h"
+#include "console/backend.h"
+#include "console/redirected.h"
+#include "console/screen.h"
 
 namespace console {
 

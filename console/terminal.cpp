@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminal.h"
+#include "console/terminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -14,9 +14,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "environment.h"
-#include "fdio.h"
-#include "terminfo.h"
+#include "system/environment.h"
+#include "system/fdio.h"
+#include "console/terminfo.h"
 
 namespace console {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "render.h"
+#include "console/render.h"
 
 namespace console {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminfo.h"
+#include "console/terminfo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

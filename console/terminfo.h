@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "capabilities.h"
+#include "console/capabilities.h"
 
 namespace console {
 

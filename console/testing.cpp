@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The detached console: a display that shows nothing and hands each pause
 // to the test.
-#include "testing.h"
+#include "console/testing.h"
 
 #include <memory>
 #include <utility>
 
-#include "state.h"
+#include "console/state.h"
 
 namespace console {
 

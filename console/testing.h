@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "screen.h"
+#include "console/screen.h"
 
 namespace console {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "dos.h"
+#include "dos/dos.h"
 
 extern "C" {
 extern void (*__init_array_start[])();

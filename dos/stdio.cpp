@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos.h"
+#include "dos/dos.h"
 
 namespace {
 

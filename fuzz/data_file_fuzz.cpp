@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "enter.h"
-#include "globals.h"
-#include "number_read.h"
-#include "number_text.h"
-#include "table.h"
+#include "gridlet/enter.h"
+#include "gridlet/globals.h"
+#include "gridlet/number_read.h"
+#include "gridlet/number_text.h"
+#include "gridlet/table.h"
 #include "tests/support/memory_file.h"
 
 namespace {

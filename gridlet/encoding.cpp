@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "encoding.h"
+#include "gridlet/encoding.h"
 
 #include <algorithm>
 

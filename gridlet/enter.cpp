@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "enter.h"
+#include "gridlet/enter.h"
 
-#include "number_read.h"
+#include "gridlet/number_read.h"
 
 namespace gridlet {
 

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "globals.h"
-#include "streams.h"
+#include "gridlet/globals.h"
+#include "gridlet/streams.h"
 
 namespace gridlet {
 

@@ -16,7 +16,7 @@
 #include <limits>
 #include <utility>
 
-#include "wide.h"
+#include "gridlet/wide.h"
 
 namespace gridlet {
 

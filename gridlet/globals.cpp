@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "globals.h"
+#include "gridlet/globals.h"
 
 namespace gridlet {
 

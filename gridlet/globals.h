@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "streams.h"
+#include "gridlet/streams.h"
 
 namespace gridlet {
 

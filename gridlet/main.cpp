@@ -5,15 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "HELP.h"
-#include "PRNBRDR.h"
-#include "VYQS.h"
-#include "console.h"
-#include "enter.h"
-#include "globals.h"
-#include "messages.h"
-#include "platform.h"
-#include "table.h"
+#include "#3/HELP.h"
+#include "#3/PRNBRDR.h"
+#include "#3/VYQS.h"
+#include "console/console.h"
+#include "gridlet/enter.h"
+#include "gridlet/globals.h"
+#include "gridlet/messages.h"
+#include "gridlet/platform.h"
+#include "gridlet/table.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "number_read.h"
+#include "gridlet/number_read.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 #include <limits>
 #include <string_view>
 
-#include "extended.h"
+#include "gridlet/extended.h"
 
 namespace gridlet {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "number_text.h"
+#include "gridlet/number_text.h"
 
 #include <bit>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "extended.h"
+#include "gridlet/extended.h"
 
 namespace gridlet {
 

@@ -2,14 +2,14 @@
 // Gridlet's files and standard error on DOS, through INT 21h: a file is a
 // DOS handle, a reason is a DOS error code, and the files are read and
 // written in binary (the streams make their own CR LF).
-#include "platform.h"
+#include "gridlet/platform.h"
 
 #include <cstdint>
 #include <string>
 
-#include "dos.h"
-#include "reasons.h"
-#include "write_dos.h"
+#include "dos/dos.h"
+#include "system/reasons.h"
+#include "system/write_dos.h"
 
 namespace gridlet::platform {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Gridlet's files and standard error on POSIX systems.
-#include "platform.h"
+#include "gridlet/platform.h"
 
 #include <fcntl.h>
 #include <locale.h>
@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fdio.h"
-#include "reasons.h"
+#include "system/fdio.h"
+#include "system/reasons.h"
 
 namespace gridlet::platform {
 

@@ -3,7 +3,7 @@
 // system's own call, so that the sharing rules and the reasons are the
 // system's; the C runtime only lends a descriptor number for the handle,
 // in binary mode (the streams make their own CR LF).
-#include "platform.h"
+#include "gridlet/platform.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "reasons.h"
-#include "write_windows.h"
+#include "system/reasons.h"
+#include "system/write_windows.h"
 
 namespace gridlet::platform {
 

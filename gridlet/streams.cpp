@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "streams.h"
+#include "gridlet/streams.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "platform.h"
+#include "gridlet/platform.h"
 
 namespace gridlet {
 

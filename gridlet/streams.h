@@ -9,9 +9,9 @@
 #include <optional>
 #include <string_view>
 
-#include "encoding.h"
-#include "platform.h"
-#include "reasons.h"
+#include "gridlet/encoding.h"
+#include "gridlet/platform.h"
+#include "system/reasons.h"
 
 namespace gridlet {
 

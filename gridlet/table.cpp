@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "table.h"
+#include "gridlet/table.h"
 
 #include <string_view>
 
-#include "number_text.h"
+#include "gridlet/number_text.h"
 
 namespace gridlet {
 

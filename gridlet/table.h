@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "globals.h"
+#include "gridlet/globals.h"
 
 namespace gridlet {
 

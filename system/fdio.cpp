@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "fdio.h"
+#include "system/fdio.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <ctime>
 #include <limits>
 
-#include "clock.h"
+#include "system/clock.h"
 
 namespace fdio {
 

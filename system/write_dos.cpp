@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "write_dos.h"
+#include "system/write_dos.h"
 
-#include "dos.h"
+#include "dos/dos.h"
 
 namespace sys {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "write_windows.h"
+#include "system/write_windows.h"
 
 namespace sys {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ansi_screen.h"
+#include "tests/console/ansi_screen.h"
 
 #include <algorithm>
 #include <array>

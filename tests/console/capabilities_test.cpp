@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "capabilities.h"
+#include "console/capabilities.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "terminfo.h"
+#include "console/terminfo.h"
 
 namespace console {
 namespace {

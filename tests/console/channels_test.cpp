@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "testing.h"
-#include "redirected.h"
+#include "console/console.h"
+#include "console/testing.h"
+#include "console/redirected.h"
 
 namespace console {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "charset.h"
+#include "console/charset.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include <new>
 #include <string>
 
-#include "console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "ansi_screen.h"
-#include "pty_open.h"
+#include "tests/console/ansi_screen.h"
+#include "tests/console/pty_open.h"
 #include "tests/support/files.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "render.h"
+#include "console/render.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <regex>
 #include <string>
 
-#include "ansi_screen.h"
-#include "terminfo.h"
+#include "tests/console/ansi_screen.h"
+#include "console/terminfo.h"
 #include "tests/support/occurrences.h"
 
 namespace console {

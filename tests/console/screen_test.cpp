@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "screen.h"
+#include "console/screen.h"
 
 #include <gtest/gtest.h>
 

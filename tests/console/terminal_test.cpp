@@ -4,7 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include "pty_open.h"
+#include "tests/console/pty_open.h"
 #include <sys/ioctl.h>
 #include <unistd.h>
 

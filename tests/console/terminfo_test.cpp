@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "terminfo.h"
+#include "console/terminfo.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The one write loop's rules: a descriptor that is not ready, giving up
 // part-way, and the signals a failing write raises.
-#include "fdio.h"
+#include "system/fdio.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos.h"
+#include "dos/dos.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The encodings: how long a character is, the byte-order mark, the frame
 // characters, and the encoding a data file's first bytes decide.
-#include "encoding.h"
+#include "gridlet/encoding.h"
 
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sample_text.h"
+#include "tests/gridlet_io/sample_text.h"
 #include "tests/support/files.h"
 
 namespace gridlet {

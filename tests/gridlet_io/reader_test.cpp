@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The data file reader: the line read, the number read on the stream, and
 // enter over whole data files.
-#include "enter.h"
+#include "gridlet/enter.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
-#include "globals.h"
+#include "gridlet/globals.h"
 
 namespace gridlet {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The text streams: opening rules, DOS text-mode translation, state flags
 // and failures of the system's reads and writes.
-#include "streams.h"
+#include "gridlet/streams.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sample_text.h"
+#include "tests/gridlet_io/sample_text.h"
 #include "tests/support/files.h"
 
 namespace gridlet {

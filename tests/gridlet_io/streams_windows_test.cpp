@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform.h"
-#include "streams.h"
+#include "gridlet/platform.h"
+#include "gridlet/streams.h"
 #include "tests/support/files.h"
 
 namespace gridlet {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The result table: row lines byte for byte, the header lines between
 // them, and the whole result file from a data file.
-#include "table.h"
+#include "gridlet/table.h"
 
 #include <cstring>
 #include <optional>
@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "enter.h"
+#include "gridlet/enter.h"
 #include "tests/support/files.h"
-#include "globals.h"
+#include "gridlet/globals.h"
 
 namespace gridlet {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <random>
 
-#include "extended.h"
-#include "wide.h"
+#include "gridlet/extended.h"
+#include "gridlet/wide.h"
 
 namespace {
 

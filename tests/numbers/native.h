@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "extended.h"
+#include "gridlet/extended.h"
 
 namespace native {
 

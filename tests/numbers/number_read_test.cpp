@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "number_read.h"
+#include "gridlet/number_read.h"
 
 #include <gtest/gtest.h>
 
-#include "stream_read.h"
+#include "tests/numbers/stream_read.h"
 
 #include <algorithm>
 #include <bit>

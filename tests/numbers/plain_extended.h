@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "extended.h"
-#include "plain_steps.h"
+#include "gridlet/extended.h"
+#include "tests/numbers/plain_steps.h"
 
 namespace plain {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "number_read.h"
+#include "gridlet/number_read.h"
 
 namespace plain {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "extended.h"
+#include "gridlet/extended.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "number_read.h"
-#include "reference.h"
-#include "stream_read.h"
-#include "sweep.h"
+#include "gridlet/number_read.h"
+#include "tests/numbers/reference.h"
+#include "tests/numbers/stream_read.h"
+#include "tests/numbers/sweep.h"
 
 namespace {
 

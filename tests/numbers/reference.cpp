@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "reference.h"
+#include "tests/numbers/reference.h"
 
 #include <mpfr.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "number_read.h"
+#include "gridlet/number_read.h"
 
 namespace reference {
 

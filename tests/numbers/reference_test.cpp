@@ -4,10 +4,10 @@
 
 #include <cfloat>
 
-#include "extended.h"
-#include "native.h"
-#include "number_read.h"
-#include "reference.h"
+#include "gridlet/extended.h"
+#include "tests/numbers/native.h"
+#include "gridlet/number_read.h"
+#include "tests/numbers/reference.h"
 
 namespace {
 

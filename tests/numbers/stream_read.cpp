@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "stream_read.h"
+#include "tests/numbers/stream_read.h"
 
 #include <memory>
 #include <stdexcept>

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "number_read.h"
-#include "streams.h"
+#include "gridlet/number_read.h"
+#include "gridlet/streams.h"
 #include "tests/support/memory_file.h"
 
 namespace numbers {

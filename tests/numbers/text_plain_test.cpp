@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "number_text.h"
-#include "plain_extended.h"
+#include "gridlet/number_text.h"
+#include "tests/numbers/plain_extended.h"
 
 namespace {
 

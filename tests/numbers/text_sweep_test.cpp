@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "number_text.h"
-#include "reference.h"
-#include "sweep.h"
+#include "gridlet/number_text.h"
+#include "tests/numbers/reference.h"
+#include "tests/numbers/sweep.h"
 
 namespace {
 

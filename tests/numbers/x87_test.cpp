@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "extended.h"
-#include "native.h"
-#include "number_read.h"
-#include "number_text.h"
-#include "plain_steps.h"
-#include "stream_read.h"
-#include "sweep.h"
+#include "gridlet/extended.h"
+#include "tests/numbers/native.h"
+#include "gridlet/number_read.h"
+#include "gridlet/number_text.h"
+#include "tests/numbers/plain_steps.h"
+#include "tests/numbers/stream_read.h"
+#include "tests/numbers/sweep.h"
 
 namespace plain {
 

@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "VYQS.h"
-#include "console.h"
-#include "testing.h"
-#include "golden.h"
-#include "render.h"
-#include "terminfo.h"
+#include "#3/VYQS.h"
+#include "console/console.h"
+#include "console/testing.h"
+#include "tests/support/golden.h"
+#include "console/render.h"
+#include "console/terminfo.h"
 
 namespace {
 

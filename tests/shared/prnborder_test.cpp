@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "PRNBRDR.h"
+#include "#3/PRNBRDR.h"
 #include "gridlet/messages.h"
 #include "tests/support/golden.h"
 #include "tests/support/recording_console.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include "VYQS.h"
+#include "#3/VYQS.h"
 #include "tests/support/golden.h"
 #include "tests/support/recording_console.h"
 

@@ -7,7 +7,7 @@
 
 #include <system_error>
 
-#include "files.h"
+#include "tests/support/files.h"
 
 namespace support {
 

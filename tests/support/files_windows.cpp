@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "files.h"
+#include "tests/support/files.h"
 
 namespace support {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "golden.h"
+#include "tests/support/golden.h"
 
 #include <cstdlib>
 
-#include "files.h"
+#include "tests/support/files.h"
 
 namespace golden {
 

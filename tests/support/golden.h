@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "screen.h"
+#include "console/screen.h"
 
 namespace golden {
 

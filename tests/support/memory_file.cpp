@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "memory_file.h"
+#include "tests/support/memory_file.h"
 
 #include <errno.h>
 #include <sys/mman.h>

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "memory_file.h"
+#include "tests/support/memory_file.h"
 
 namespace support {
 

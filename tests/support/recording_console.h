@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "testing.h"
-#include "golden.h"
+#include "console/console.h"
+#include "console/testing.h"
+#include "tests/support/golden.h"
 
 struct RecordingConsole {
   std::vector<unsigned> pauses;
