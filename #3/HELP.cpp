@@ -75,9 +75,7 @@ constexpr const char* kVersionNotice =
 constexpr int kWriteFailed = 1;
 constexpr int kUnknownOption = 2;
 
-const char* name_of(Program program) {
-  return program == Program::gridlet ? "gridlet" : "cardlet";
-}
+const char* name_of(Program program) { return program == Program::gridlet ? "gridlet" : "cardlet"; }
 
 [[noreturn]] void print_and_exit(Program program, const char* text, bool with_version) {
   // A reader that has gone away is a text not printed, reported as a full
@@ -125,8 +123,8 @@ const char* unknown_option(int argc, char** argv) {
 
 [[noreturn]] void refuse(Program program, const char* option) {
   console::fail_writes_to_closed_pipes();
-  std::fprintf(stderr, "%s: %s: unknown option; %s --help lists the options\n",
-               name_of(program), option, name_of(program));
+  std::fprintf(stderr, "%s: %s: unknown option; %s --help lists the options\n", name_of(program),
+               option, name_of(program));
   std::exit(kUnknownOption);
 }
 

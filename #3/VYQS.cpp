@@ -21,21 +21,21 @@ constexpr unsigned kShowSeconds = 3;
 // Code page 866; rows 16 to 20 are never shown.
 constexpr const char* kRows[kTableRows] = {
     "Vyq's Privacy Servers",
-    "          \xa8          ",                                          // и
-    "     \x82\xad\xe3\xe2\xe0\xa5\xad\xad\xef\xef      ",               // Внутренняя
-    "     \x84\xae\xac\xa0\xe8\xad\xa0\xef\xef       ",                  // Домашнаяя
-    "     \x91\xa5\xe2\xec            ",                                 // Сеть
+    "          \xa8          ",                             // и
+    "     \x82\xad\xe3\xe2\xe0\xa5\xad\xad\xef\xef      ",  // Внутренняя
+    "     \x84\xae\xac\xa0\xe8\xad\xa0\xef\xef       ",     // Домашнаяя
+    "     \x91\xa5\xe2\xec            ",                    // Сеть
     "     Vyq-Comp        ",
     "____________________ ",
-    " \x82 \xe0\xa0\xa7\xe0\xa0\xa1\xae\xe2\xaa\xa5        ",            // В разработке
-    "   \x92\xa0\xe0\xa3\xa5\xab\xae\xa2\xa0         ",                  // Таргелова
-    "    \x90\xa5\xac\xa8\xa7\xa8\xef          ",                        // Ремизия
-    "     \x83\xa0\xe0\xa2\xa5\xab\xae\xa2\xa8\xe7\xa0     ",            // Гарвеловича
+    " \x82 \xe0\xa0\xa7\xe0\xa0\xa1\xae\xe2\xaa\xa5        ",  // В разработке
+    "   \x92\xa0\xe0\xa3\xa5\xab\xae\xa2\xa0         ",        // Таргелова
+    "    \x90\xa5\xac\xa8\xa7\xa8\xef          ",              // Ремизия
+    "     \x83\xa0\xe0\xa2\xa5\xab\xae\xa2\xa8\xe7\xa0     ",  // Гарвеловича
     "                     ",
-    "    \x91\xe2\xe3\xa4\xa5\xad\xe2\xa0         ",                     // Студента
-    "  \x8a\x82\x8b\x93 \x8e\x90 \x8f\x90\x8a-7-3    ",                  // КВЛУ ОР ПРК-7-3
+    "    \x91\xe2\xe3\xa4\xa5\xad\xe2\xa0         ",     // Студента
+    "  \x8a\x82\x8b\x93 \x8e\x90 \x8f\x90\x8a-7-3    ",  // КВЛУ ОР ПРК-7-3
     "                     ",
-    "   \x8f\xe0\xa5\xa4\xe1\xe2\xa0\xa2\xab\xef\xee\xe2...   ",         // Представляют...
+    "   \x8f\xe0\xa5\xa4\xe1\xe2\xa0\xa2\xab\xef\xee\xe2...   ",  // Представляют...
     "                     ",
     "                     ",
     "                     ",

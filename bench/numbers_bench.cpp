@@ -35,15 +35,9 @@ std::vector<float> make_values() {
     const std::uint32_t r = gen();
     float v = 0;
     switch (r % 3) {
-      case 0:
-        v = std::bit_cast<float>(static_cast<std::uint32_t>(gen()));
-        break;
-      case 1:
-        v = static_cast<float>(static_cast<int>(gen() % 2000001) - 1000000) / 100.0f;
-        break;
-      default:
-        v = static_cast<float>(gen() % 100000);
-        break;
+      case 0: v = std::bit_cast<float>(static_cast<std::uint32_t>(gen())); break;
+      case 1: v = static_cast<float>(static_cast<int>(gen() % 2000001) - 1000000) / 100.0f; break;
+      default: v = static_cast<float>(gen() % 100000); break;
     }
     if (std::isfinite(v)) values.push_back(v);
   }
@@ -77,7 +71,8 @@ const std::vector<std::string>& texts() {
 }
 
 void count_items(benchmark::State& state) {
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kCount));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(kCount));
 }
 
 // The texts as a data file holds them, five to a line with CR LF line
@@ -86,7 +81,8 @@ void count_items(benchmark::State& state) {
 std::string data_file_of(const std::vector<std::string>& texts) {
   constexpr std::size_t kPerLine = 5;
   std::string data;
-  for (std::size_t i = 0; i < texts.size(); ++i) data += texts[i] + (i % kPerLine == kPerLine - 1 ? "\r\n" : " ");
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    data += texts[i] + (i % kPerLine == kPerLine - 1 ? "\r\n" : " ");
   return data;
 }
 
@@ -170,7 +166,8 @@ void text_to_chars(benchmark::State& state) {
   char buf[kTextRoom];
   for (auto _ : state) {
     for (const float v : in) {
-      benchmark::DoNotOptimize(std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 4));
+      benchmark::DoNotOptimize(
+          std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 4));
       benchmark::ClobberMemory();
     }
   }

@@ -22,8 +22,7 @@ static void skip(const struct timespec* wait) {
   if (mark == NULL || *mark == '\0') return;
   const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
-  if (write(fd, mark, strlen(mark)) < 0) {
-  }
+  if (write(fd, mark, strlen(mark)) < 0) {}
   close(fd);
 }
 

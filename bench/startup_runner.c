@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     double copy[rounds];
     memcpy(copy, p->times, sizeof copy);
     fprintf(report, "  %-16s %8.0f us", p->name, median(copy, rounds));
-    if (p->reference >= 0) fprintf(report, "   %.2fx %s", median(ratios, rounds), programs[p->reference].name);
+    if (p->reference >= 0)
+      fprintf(report, "   %.2fx %s", median(ratios, rounds), programs[p->reference].name);
     fprintf(report, "\n");
   }
   fclose(report);

@@ -139,9 +139,7 @@ void wait_ticks(std::uint32_t ticks) {
 }
 
 // Whole seconds in ticks, rounded up: a pause is never shorter.
-std::uint32_t ticks_of(unsigned seconds) {
-  return (seconds * kTicksPerTenSeconds + 9) / 10;
-}
+std::uint32_t ticks_of(unsigned seconds) { return (seconds * kTicksPerTenSeconds + 9) / 10; }
 
 class TextBufferDisplay final : public Display {
  public:

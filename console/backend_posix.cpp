@@ -31,9 +31,8 @@ using sys::monotonic_nanos;
 // handed back before that action goes ahead. The real-time signals, whose
 // numbers are known only when the program runs, are added to these.
 constexpr std::array kFatalSignals = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,
-    SIGILL,  SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU, SIGPIPE, SIGXFSZ,
+    SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGABRT,   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,
+    SIGSYS,    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGXFSZ,
 #ifdef SIGPWR  // not on every system
     SIGPWR,
 #endif

@@ -148,9 +148,7 @@ BOOL WINAPI on_console_event(DWORD event) {
       ExitProcess(STATUS_CONTROL_C_EXIT);
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      hand_back_for_event();
-      break;
+    case CTRL_SHUTDOWN_EVENT: hand_back_for_event(); break;
     default: break;
   }
   // The system's own handling follows, which ends the program with the
@@ -160,9 +158,12 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 ConsoleDisplay::ConsoleDisplay(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& found,
                                bool shows_stdout, bool colours)
-    : output_(output), saved_attributes_(found.wAttributes),
-      origin_{found.srWindow.Left, found.srWindow.Top}, size_(window_size(found.srWindow)),
-      shows_stdout_(shows_stdout), colours_(colours) {
+    : output_(output),
+      saved_attributes_(found.wAttributes),
+      origin_{found.srWindow.Left, found.srWindow.Top},
+      size_(window_size(found.srWindow)),
+      shows_stdout_(shows_stdout),
+      colours_(colours) {
   GetConsoleCursorInfo(output_, &saved_cursor_);
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
@@ -276,9 +277,9 @@ void ConsoleDisplay::finish(const Screen& screen, bool /*exiting*/) {
 // standard error are: none when the process has no console at all, or
 // one nobody sees.
 std::unique_ptr<Display> Display::open() {
-  const HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+  const HANDLE output =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (output == INVALID_HANDLE_VALUE) return nullptr;
   CONSOLE_SCREEN_BUFFER_INFO found{};
   if (GetConsoleScreenBufferInfo(output, &found) == 0 || console_unseen()) {

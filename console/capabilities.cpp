@@ -82,12 +82,11 @@ TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, Col
   // counts only where the usual one fails.
   const bool plain_eight =
       colors >= kEightColours && colours_from(*caps, 0, kEightColours - 1, true, false);
-  traits.indexed =
-      many && !plain_eight && colours_from(*caps, 0, kEightColours - 1, true, true);
+  traits.indexed = many && !plain_eight && colours_from(*caps, 0, kEightColours - 1, true, true);
   const bool eight = plain_eight || traits.indexed;
-  const bool sixteen = eight && many &&
-                       colours_from(*caps, kEightColours, kSixteenColours - 1, false,
-                                    traits.indexed);
+  const bool sixteen =
+      eight && many &&
+      colours_from(*caps, kEightColours, kSixteenColours - 1, false, traits.indexed);
   const bool direct = eight && (many || caps->rgb);
   if (!traits.cursor_addressing || !eight || wanted == ColourMode::kNone) {
     traits.colours = ColourMode::kNone;

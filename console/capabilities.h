@@ -32,7 +32,7 @@ struct TerminalTraits {
   // Without cursor addressing every frame is plain text lines, no escape
   // sequence at all.
   bool cursor_addressing = true;
-  bool repeat = false;  // REP: the previous character again, n times
+  bool repeat = false;       // REP: the previous character again, n times
   bool erase_chars = false;  // ECH: n cells blank from the cursor on
   bool bold = true;
   bool blink = true;
@@ -104,8 +104,8 @@ inline constexpr Params kOne[] = {{1, 0}};
 inline constexpr Params kCounts[] = {{2, 0}, {9, 0}, {80, 0}};
 inline constexpr Params kRepeats[] = {{'x', 2}, {'x', 9}, {'x', 80}};
 inline constexpr Params kNone[] = {{0, 0}};
-inline constexpr Params kTextColours[] = {{0, 0}, {1, 0},  {2, 0},  {3, 0},  {4, 0},  {5, 0},
-                                          {6, 0}, {7, 0},  {8, 0},  {9, 0},  {10, 0}, {11, 0},
+inline constexpr Params kTextColours[] = {{0, 0},  {1, 0},  {2, 0},  {3, 0}, {4, 0},  {5, 0},
+                                          {6, 0},  {7, 0},  {8, 0},  {9, 0}, {10, 0}, {11, 0},
                                           {12, 0}, {13, 0}, {14, 0}, {15, 0}};
 inline constexpr Params kBackgrounds[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0},
                                           {4, 0}, {5, 0}, {6, 0}, {7, 0}};
@@ -119,17 +119,18 @@ inline constexpr KnownForm kRep[] = {{"%p1%c\x1b[%p2%{1}%-%db", Control::kRepeat
 inline constexpr KnownForm kEch[] = {{"\x1b[%p1%dX", Control::kEraseChars}};
 inline constexpr KnownForm kSetaf[] = {
     {"\x1b[3%p1%dm", Control::kTextColour, 8},
-    {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", Control::kTextColour,
-     16},
+    {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", Control::kTextColour, 16},
     {"\x1b[38;5;%p1%dm", Control::kIndexedText}};
 inline constexpr KnownForm kSetab[] = {
     {"\x1b[4%p1%dm", Control::kBackground, 8},
-    {"\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m", Control::kBackground,
-     8},
+    {"\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m", Control::kBackground, 8},
     {"\x1b[48;5;%p1%dm", Control::kIndexedBackground}};
 inline constexpr KnownForm kBold[] = {{"\x1b[1m", Control::kBold}};
 inline constexpr KnownForm kBlink[] = {{"\x1b[5m", Control::kBlink}};
-inline constexpr KnownForm kNel[] = {{"\x1b" "E", Control::kNextLine}};
+inline constexpr KnownForm kNel[] = {
+    {"\x1b"
+     "E",
+     Control::kNextLine}};
 }  // namespace forms
 
 inline constexpr std::array<StringRow, 10> kStringRows = {{

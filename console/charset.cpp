@@ -68,7 +68,8 @@ bool is_utf8(std::string_view codeset) {
 bool starts_with_folded(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+    const char c =
+        text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
     if (c != prefix[i]) return false;
   }
   return true;
@@ -79,9 +80,9 @@ bool starts_with_folded(std::string_view text, std::string_view prefix) {
 // included (the locale's own widths say 2 for most of them), so that a
 // converted row would overflow its 80 columns.
 bool is_east_asian(std::string_view codeset) {
-  constexpr std::string_view kPrefixes[] = {"GB",  "EUC-", "BIG5",  "SHIFT_JIS", "SJIS",
-                                            "CP932", "CP936", "CP949", "CP950", "JOHAB",
-                                            "UHC", "ISO-2022-"};
+  constexpr std::string_view kPrefixes[] = {"GB",    "EUC-",  "BIG5",  "SHIFT_JIS",
+                                            "SJIS",  "CP932", "CP936", "CP949",
+                                            "CP950", "JOHAB", "UHC",   "ISO-2022-"};
   for (std::string_view prefix : kPrefixes) {
     if (starts_with_folded(codeset, prefix)) return true;
   }

@@ -40,8 +40,7 @@ class Csi {
   }
   void add(int n) {
     size_ = static_cast<std::size_t>(
-        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr -
-        bytes_.data());
+        std::to_chars(bytes_.data() + size_, bytes_.data() + bytes_.size(), n).ptr - bytes_.data());
   }
   void append_to(std::string& out, char final) {
     bytes_[size_++] = final;

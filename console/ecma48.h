@@ -26,7 +26,7 @@ enum class Control {
   kIndexedBackground,
   kBold,
   kBlink,
-  kReset,          // sgr0
+  kReset,  // sgr0
 };
 
 // The bytes frames send for `control` alone. The parameters are those of
@@ -38,7 +38,9 @@ std::string ecma48(Control control, int first = 0, int second = 0);
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 // NEL, as ESC E: the cursor to the start of the next row. Not a line
 // feed, which the terminal's output processing may turn into CR LF.
-inline constexpr std::string_view kNextLine = "\x1b" "E";
+inline constexpr std::string_view kNextLine =
+    "\x1b"
+    "E";
 
 // A cursor position, 0-based. The coordinates that ECMA-48 defaults to 1
 // are left out unless `both` asks for them.

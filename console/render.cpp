@@ -34,14 +34,22 @@ int ansi_of(int dos) { return kAnsiOfDos[static_cast<std::size_t>(dos)]; }
 struct Rgb {
   int r, g, b;
 };
-constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA},
-                                       {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-                                       {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA},
-                                       {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-                                       {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF},
-                                       {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                                       {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF},
-                                       {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}}};
+constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00},
+                                       {0x00, 0x00, 0xAA},
+                                       {0x00, 0xAA, 0x00},
+                                       {0x00, 0xAA, 0xAA},
+                                       {0xAA, 0x00, 0x00},
+                                       {0xAA, 0x00, 0xAA},
+                                       {0xAA, 0x55, 0x00},
+                                       {0xAA, 0xAA, 0xAA},
+                                       {0x55, 0x55, 0x55},
+                                       {0x55, 0x55, 0xFF},
+                                       {0x55, 0xFF, 0x55},
+                                       {0x55, 0xFF, 0xFF},
+                                       {0xFF, 0x55, 0x55},
+                                       {0xFF, 0x55, 0xFF},
+                                       {0xFF, 0xFF, 0x55},
+                                       {0xFF, 0xFF, 0xFF}}};
 
 // A space and a zero byte both show as an empty cell, whose text colour
 // cannot be seen.
@@ -340,8 +348,7 @@ class Renderer::Painter {
         return *along;
       }
     }
-    if (traits_.next_line && from.known && row == from.at.row + 1 &&
-        position > kNextLine.size()) {
+    if (traits_.next_line && from.known && row == from.at.row + 1 && position > kNextLine.size()) {
       if (col == 0) return {true, Way::kStay, kNextLine.size()};
       if (std::optional<Move> along = plan_along(row, 0, col, position - kNextLine.size())) {
         return {true, along->way, kNextLine.size() + along->size};

@@ -19,7 +19,7 @@ constexpr std::uint8_t kStartupText = 7;
 constexpr std::uint8_t kStartupBackground = 0;
 
 struct Cell {
-  std::uint8_t ch = ' ';  // code-page-866 byte
+  std::uint8_t ch = ' ';                 // code-page-866 byte
   std::uint8_t fg = kStartupText;        // 0..15
   std::uint8_t bg = kStartupBackground;  // 0..7
   bool blink = false;
@@ -40,8 +40,8 @@ class Screen {
 
   // Fill with spaces in the current colours; cursor home; colours kept.
   void clear();
-  void set_textcolor(int c);        // fg = c & 15, blink = c & 128
-  void set_textbackground(int c);   // bg = c & 7
+  void set_textcolor(int c);       // fg = c & 15, blink = c & 128
+  void set_textbackground(int c);  // bg = c & 7
 
   // A console write of each of `bytes` in turn, in the current colours.
   void console_write(std::string_view bytes);
@@ -64,8 +64,8 @@ class Screen {
   }
   // A carriage return or line feed moves the cursor instead of drawing.
   bool moved_by(std::uint8_t byte);
-  void advance();   // one column right, wrapping and scrolling
-  void line_feed(); // one row down, scrolling on the last row
+  void advance();    // one column right, wrapping and scrolling
+  void line_feed();  // one row down, scrolling on the last row
   void scroll_up();
 
   std::array<Cell, kColumns * kRows> cells_;

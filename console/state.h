@@ -24,7 +24,8 @@ struct State {
   bool finished = false;
 
   State(std::unique_ptr<Display> shown_on, bool console_stdout, RedirectedStdout out)
-      : display(std::move(shown_on)), stdout_is_console(console_stdout),
+      : display(std::move(shown_on)),
+        stdout_is_console(console_stdout),
         redirected(std::move(out)) {}
 };
 

@@ -61,9 +61,9 @@ TerminalTraits traits_from_environment() {
   const char* term = std::getenv("TERM");
   if (!is_set(term)) return traits_from_terminfo(std::nullopt, wanted);
   return traits_from_terminfo(
-      entry_or_fallback(term, find_terminal(term, terminfo_dirs(std::getenv("TERMINFO"),
-                                                                std::getenv("HOME"),
-                                                                std::getenv("TERMINFO_DIRS")))),
+      entry_or_fallback(
+          term, find_terminal(term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                                  std::getenv("TERMINFO_DIRS")))),
       wanted);
 }
 
@@ -123,8 +123,7 @@ bool Terminal::is_same_device(int other) const {
   if (session != -1 && session == ::tcgetsid(other)) return true;
   struct stat mine {};
   struct stat theirs {};
-  return ::fstat(fd_, &mine) == 0 && ::fstat(other, &theirs) == 0 &&
-         mine.st_rdev == theirs.st_rdev;
+  return ::fstat(fd_, &mine) == 0 && ::fstat(other, &theirs) == 0 && mine.st_rdev == theirs.st_rdev;
 }
 
 bool Terminal::in_foreground() const {

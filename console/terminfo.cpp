@@ -19,9 +19,9 @@ namespace console {
 
 namespace {
 
-constexpr int kLegacyMagic = 0432;      // 16-bit numbers
-constexpr int kExtendedMagic = 01036;   // 32-bit numbers; the rest alike
-constexpr std::size_t kHeaderSize = 12; // six 16-bit little-endian fields
+constexpr int kLegacyMagic = 0432;       // 16-bit numbers
+constexpr int kExtendedMagic = 01036;    // 32-bit numbers; the rest alike
+constexpr std::size_t kHeaderSize = 12;  // six 16-bit little-endian fields
 constexpr std::size_t kShort = 2;
 constexpr std::size_t kLegacyNumber = 2;
 constexpr std::size_t kExtendedNumber = 4;
@@ -85,8 +85,8 @@ int number_at(std::string_view entry, const Layout& l, int index) {
   const auto i = static_cast<std::size_t>(index);
   if (i >= l.number_count) return -1;
   const std::size_t at = l.numbers + i * l.number_size;
-  const std::int32_t n = l.number_size == kExtendedNumber ? read_int(entry, at)
-                                                          : read_short(entry, at);
+  const std::int32_t n =
+      l.number_size == kExtendedNumber ? read_int(entry, at) : read_short(entry, at);
   return n < 0 ? -1 : static_cast<int>(n);
 }
 
@@ -220,8 +220,8 @@ class Expansion {
   bool skip_padding() {
     if (at_ >= text_.size() || text_[at_] != '<') return false;
     std::size_t end = at_ + 1;
-    while (end < text_.size() && std::string_view("0123456789.*/").find(text_[end]) !=
-                                     std::string_view::npos) {
+    while (end < text_.size() &&
+           std::string_view("0123456789.*/").find(text_[end]) != std::string_view::npos) {
       ++end;
     }
     if (end >= text_.size() || text_[end] != '>' || end == at_ + 1) return false;
@@ -286,8 +286,8 @@ class Expansion {
     const std::size_t start = at_ - 1;
     at_ = start;
     if (text_[at_] == ':') ++at_;
-    while (at_ < text_.size() && std::string_view("-+# 0123456789.").find(text_[at_]) !=
-                                     std::string_view::npos) {
+    while (at_ < text_.size() &&
+           std::string_view("-+# 0123456789.").find(text_[at_]) != std::string_view::npos) {
       printf_format += text_[at_++];
     }
     if (at_ >= text_.size()) return false;

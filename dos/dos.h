@@ -136,8 +136,8 @@ inline Vector get_vector(std::uint8_t number) {
 inline void set_vector(std::uint8_t number, Vector v) {
   asm volatile("pushw %%ds\n\tmovw %w[seg], %%ds\n\tint $0x21\n\tpopw %%ds"
                :
-               : "a"(function(0x25, number)), "d"(static_cast<std::uint32_t>(v.offset)),
-                 [seg] "r"(v.segment)
+               : "a"(function(0x25, number)),
+                 "d"(static_cast<std::uint32_t>(v.offset)), [seg] "r"(v.segment)
                : "memory", "cc");
 }
 

@@ -95,10 +95,9 @@ void start_heap(Heap& h) {
 void* allocate(std::size_t bytes) {
   Heap& h = heap();
   if (!h.ready) start_heap(h);
-  const std::size_t need =
-      (bytes + sizeof(std::size_t) + kAlignment - 1 < sizeof(Block))
-          ? sizeof(Block)
-          : (bytes + sizeof(std::size_t) + kAlignment - 1) & ~(kAlignment - 1);
+  const std::size_t need = (bytes + sizeof(std::size_t) + kAlignment - 1 < sizeof(Block))
+                               ? sizeof(Block)
+                               : (bytes + sizeof(std::size_t) + kAlignment - 1) & ~(kAlignment - 1);
   if (need < bytes) return nullptr;
   for (Block** link = &h.free; *link != nullptr; link = &(*link)->next) {
     Block* block = *link;
@@ -129,7 +128,8 @@ void release(void* p) {
     after = after->next;
   }
   block->next = after;
-  if (after != nullptr && reinterpret_cast<char*>(block) + block->size == reinterpret_cast<char*>(after)) {
+  if (after != nullptr &&
+      reinterpret_cast<char*>(block) + block->size == reinterpret_cast<char*>(after)) {
     block->size += after->size;
     block->next = after->next;
   }
@@ -205,7 +205,8 @@ extern "C" {
   static char* argv[kMostArguments];
   copy_environment();
   const int argc = split_tail(argv, program_name);
-  for (void (**constructor)() = __init_array_start; constructor != __init_array_end; ++constructor) {
+  for (void (**constructor)() = __init_array_start; constructor != __init_array_end;
+       ++constructor) {
     (*constructor)();
   }
   std::exit(main(argc, argv));

@@ -111,12 +111,18 @@ std::int64_t signed_argument(va_list& args, int size) {
 
 const char* read_spec(const char* at, Spec& spec, va_list& args) {
   for (;; ++at) {
-    if (*at == '-') spec.left = true;
-    else if (*at == '0') spec.zero = true;
-    else if (*at == '+') spec.plus = true;
-    else if (*at == ' ') spec.space = true;
-    else if (*at == '#') spec.alternate = true;
-    else break;
+    if (*at == '-')
+      spec.left = true;
+    else if (*at == '0')
+      spec.zero = true;
+    else if (*at == '+')
+      spec.plus = true;
+    else if (*at == ' ')
+      spec.space = true;
+    else if (*at == '#')
+      spec.alternate = true;
+    else
+      break;
   }
   if (*at == '*') {
     spec.width = va_arg(args, int);
@@ -137,11 +143,16 @@ const char* read_spec(const char* at, Spec& spec, va_list& args) {
     while (*at >= '0' && *at <= '9') spec.precision = spec.precision * 10 + (*at++ - '0');
   }
   for (;; ++at) {
-    if (*at == 'l') ++spec.size;
-    else if (*at == 'h') --spec.size;
-    else if (*at == 'z' || *at == 't') spec.size = 0;  // 32 bits, as int
-    else if (*at == 'j') spec.size = 2;
-    else break;
+    if (*at == 'l')
+      ++spec.size;
+    else if (*at == 'h')
+      --spec.size;
+    else if (*at == 'z' || *at == 't')
+      spec.size = 0;  // 32 bits, as int
+    else if (*at == 'j')
+      spec.size = 2;
+    else
+      break;
   }
   return at;
 }
@@ -158,17 +169,23 @@ void format(Sink& sink, const char* fmt, va_list args) {
       case 'd':
       case 'i': {
         const std::int64_t v = signed_argument(args, spec.size);
-        const std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+        const std::uint64_t m =
+            v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
         put_integer(sink, spec, m, v < 0, 10, false);
         break;
       }
-      case 'u': put_integer(sink, spec, unsigned_argument(args, spec.size), false, 10, false); break;
+      case 'u':
+        put_integer(sink, spec, unsigned_argument(args, spec.size), false, 10, false);
+        break;
       case 'o': put_integer(sink, spec, unsigned_argument(args, spec.size), false, 8, false); break;
-      case 'x': put_integer(sink, spec, unsigned_argument(args, spec.size), false, 16, false); break;
+      case 'x':
+        put_integer(sink, spec, unsigned_argument(args, spec.size), false, 16, false);
+        break;
       case 'X': put_integer(sink, spec, unsigned_argument(args, spec.size), false, 16, true); break;
       case 'p': {
         spec.alternate = true;
-        put_integer(sink, spec, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false, 16, false);
+        put_integer(sink, spec, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false, 16,
+                    false);
         break;
       }
       case 'c': {
@@ -215,9 +232,9 @@ int write_stream(FILE* file, const char* bytes, std::size_t count) {
   Stream& stream = stream_of(file);
   while (count > 0) {
     const void* newline = std::memchr(bytes, '\n', count);
-    const std::size_t line = newline != nullptr
-                                 ? static_cast<std::size_t>(static_cast<const char*>(newline) - bytes)
-                                 : count;
+    const std::size_t line =
+        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - bytes)
+                           : count;
     if (write_bytes(stream, bytes, line) != 0) return EOF;
     if (newline == nullptr) break;
     if (write_bytes(stream, "\r\n", 2) != 0) return EOF;
@@ -242,7 +259,8 @@ int print(FILE* file, const char* fmt, va_list args) {
   Sink whole{longer, sink.count + 1};
   format(whole, fmt, again);
   va_end(again);
-  const int result = write_stream(file, longer, whole.count) == 0 ? static_cast<int>(whole.count) : -1;
+  const int result =
+      write_stream(file, longer, whole.count) == 0 ? static_cast<int>(whole.count) : -1;
   delete[] longer;
   return result;
 }

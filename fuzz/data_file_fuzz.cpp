@@ -138,7 +138,8 @@ bool is_number_text(std::string_view t) {
 
 void check_row(std::string_view line, const float* row, const Encoding& encoding) {
   const std::size_t frame = encoding.frame().size();
-  check(line.size() >= 2 * frame + 2 && line.starts_with(encoding.frame()), "row starts with the frame");
+  check(line.size() >= 2 * frame + 2 && line.starts_with(encoding.frame()),
+        "row starts with the frame");
   check(line.substr(line.size() - frame - 2) == std::string(encoding.frame()) + "\r\n",
         "row ends with the frame and CR LF");
   std::string_view rest = line.substr(frame, line.size() - 2 * frame - 2);
@@ -153,13 +154,16 @@ void check_row(std::string_view line, const float* row, const Encoding& encoding
     const std::size_t text_end = field.find(' ');
     const std::string_view text = field.substr(0, text_end);
     check(is_number_text(text), "number text form");
-    check(text_end == std::string_view::npos ? field.size() >= kFieldWidth : field.size() == kFieldWidth,
+    check(text_end == std::string_view::npos ? field.size() >= kFieldWidth
+                                             : field.size() == kFieldWidth,
           "field padded to its width");
-    check(field.find_first_not_of(' ', text.size()) == std::string_view::npos, "only spaces after the number");
+    check(field.find_first_not_of(' ', text.size()) == std::string_view::npos,
+          "only spaces after the number");
     // The text is the cell to five significant digits.
     float back = 0;
     std::size_t consumed = 0;
-    check(read_in_memory(text, back, consumed) == ReadStatus::stored && consumed == text.size(), "text reads back");
+    check(read_in_memory(text, back, consumed) == ReadStatus::stored && consumed == text.size(),
+          "text reads back");
     const double v = row[j];
     check(std::fabs(back - v) <= 5.0001e-5 * std::fabs(v) + 1.5e-45, "text close to the cell");
   }
@@ -187,7 +191,8 @@ void check_result(const std::string& file, float a[][n], const Encoding& encodin
   for (int i = 0; i < m; ++i) {
     check_row(lines[4 + 2 * i], a[i], encoding);
     const std::string_view after = lines[5 + 2 * i];
-    check(after.substr(0, after.size() - 2) == stored_line(header[i < m - 1 ? 4 : 5]), "separator or closing line");
+    check(after.substr(0, after.size() - 2) == stored_line(header[i < m - 1 ? 4 : 5]),
+          "separator or closing line");
   }
 }
 

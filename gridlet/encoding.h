@@ -65,16 +65,16 @@ class Encoding {
 };
 
 // Code page 866: every byte a character of its own, no byte-order mark.
-inline constexpr Encoding kCp866(
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-    "", "\xBA", "\xB3");
+inline constexpr Encoding kCp866({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+                                 "", "\xBA", "\xB3");
 
 // UTF-8, by the top five bits of a byte: 0xxxx ASCII, 10xxx continuation,
 // 110xx a lead of two bytes, 1110x of three, 11110 of four, 11111 a byte
 // of its own.
-inline constexpr Encoding kUtf8(
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 3, 3, 4, 1},
-    "\xEF\xBB\xBF", "\xE2\x95\x91", "\xE2\x94\x82");
+inline constexpr Encoding kUtf8({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 3, 3, 4, 1},
+                                "\xEF\xBB\xBF", "\xE2\x95\x91", "\xE2\x94\x82");
 
 // The most bytes a character takes in any of the encodings: a line kept in
 // memory has room for that many a character.

@@ -20,7 +20,7 @@ InStream& getline(InStream& in, char* s, std::size_t capacity, char delim) {
   const Encoding& encoding = in.encoding();
   const std::size_t limit = capacity - 1;  // characters
   const int end_of_line = static_cast<unsigned char>(delim);
-  std::size_t stored = 0;      // bytes
+  std::size_t stored = 0;  // bytes
   std::size_t characters = 0;
   std::size_t continuing = 0;  // bytes the last character may still take
   bool at_end = false;
@@ -54,14 +54,9 @@ InStream& getline(InStream& in, char* s, std::size_t capacity, char delim) {
 InStream& operator>>(InStream& in, float& cell) {
   if (!in.good()) return in;
   switch (read_number(in, cell)) {
-    case ReadStatus::stored:
-      break;
-    case ReadStatus::failed:
-      in.setstate(failbit);
-      break;
-    case ReadStatus::failed_at_end:
-      in.setstate(failbit | eofbit);
-      break;
+    case ReadStatus::stored: break;
+    case ReadStatus::failed: in.setstate(failbit); break;
+    case ReadStatus::failed_at_end: in.setstate(failbit | eofbit); break;
   }
   return in;
 }

@@ -34,7 +34,9 @@ struct ExtendedDivisor;
 // rather than branched on.
 constexpr std::uint64_t rounds_up(std::uint64_t kept, std::uint64_t rest) {
   constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-  return (static_cast<std::uint64_t>(rest > kHalf) | (static_cast<std::uint64_t>(rest == kHalf) & kept)) & 1;
+  return (static_cast<std::uint64_t>(rest > kHalf) |
+          (static_cast<std::uint64_t>(rest == kHalf) & kept)) &
+         1;
 }
 
 class Extended {
@@ -58,8 +60,12 @@ class Extended {
   constexpr Extended(int whole) : Extended(static_cast<std::uint64_t>(whole)) {}  // whole >= 0
 
   // |v|, exactly. A float NaN is not a value the conversions meet.
-  static constexpr Extended from_float(float v) { return from_ieee(std::bit_cast<std::uint32_t>(v), kFloat); }
-  static constexpr Extended from_double(double v) { return from_ieee(std::bit_cast<std::uint64_t>(v), kDouble); }
+  static constexpr Extended from_float(float v) {
+    return from_ieee(std::bit_cast<std::uint32_t>(v), kFloat);
+  }
+  static constexpr Extended from_double(double v) {
+    return from_ieee(std::bit_cast<std::uint64_t>(v), kDouble);
+  }
 
   // A value from its fields, which must already be in the form above.
   static constexpr Extended from_parts(std::uint64_t significand, std::int32_t exponent) {
@@ -102,7 +108,8 @@ class Extended {
   // top bit set, rounded into the format: the exponent may lie outside
   // the range and the bits below the significand are in rest, its top bit
   // worth half a unit, any other bit set meaning "more than nothing".
-  static constexpr Extended rounded(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent);
+  static constexpr Extended rounded(std::uint64_t significand, std::uint64_t rest,
+                                    std::int32_t exponent);
 
  private:
   struct Format {
@@ -125,14 +132,15 @@ class Extended {
   };
   constexpr Unpacked unpacked() const {
     // Normal values, already in form, are the usual ones.
-    if ((significand_ & kTopBit) != 0) [[likely]] return {significand_, exponent_};
+    if ((significand_ & kTopBit) != 0) [[likely]]
+      return {significand_, exponent_};
     const int shift = std::countl_zero(significand_);
     return {significand_ << shift, exponent_ - shift};
   }
   static constexpr Extended from_ieee(std::uint64_t bits, Format f);
   template <class Significand>
-  static constexpr Extended quotient(Extended a, std::uint64_t b_significand, std::int32_t b_exponent,
-                                     Significand b);
+  static constexpr Extended quotient(Extended a, std::uint64_t b_significand,
+                                     std::int32_t b_exponent, Significand b);
 
   std::uint64_t significand_ = 0;
   std::int32_t exponent_ = kMinExponent;
@@ -145,7 +153,8 @@ struct ExtendedDivisor {
   Extended value;
   wide::Divisor significand;
   constexpr ExtendedDivisor() : ExtendedDivisor(Extended(1)) {}
-  constexpr explicit ExtendedDivisor(Extended v) : value(v), significand(wide::divisor(v.significand())) {}
+  constexpr explicit ExtendedDivisor(Extended v)
+      : value(v), significand(wide::divisor(v.significand())) {}
 };
 
 constexpr Extended Extended::from_ieee(std::uint64_t bits, Format f) {
@@ -155,11 +164,13 @@ constexpr Extended Extended::from_ieee(std::uint64_t bits, Format f) {
   const std::uint64_t fraction = bits & fraction_mask;
   const auto biased = static_cast<std::int32_t>((bits >> f.fraction_bits) & exponent_mask);
   if (biased == static_cast<std::int32_t>(exponent_mask)) return infinity();
-  if (biased == 0) return fraction == 0 ? Extended{} : normalised(fraction, 1 - bias - f.fraction_bits + 63);
+  if (biased == 0)
+    return fraction == 0 ? Extended{} : normalised(fraction, 1 - bias - f.fraction_bits + 63);
   return from_parts((fraction | (fraction_mask + 1)) << (63 - f.fraction_bits), biased - bias);
 }
 
-constexpr Extended Extended::rounded(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
+constexpr Extended Extended::rounded(std::uint64_t significand, std::uint64_t rest,
+                                     std::int32_t exponent) {
   if (exponent > kMaxExponent) return infinity();
   if (exponent < kMinExponent) {
     // Below the normal range the unit of the last place stays 2^-16445:
@@ -202,7 +213,8 @@ constexpr Extended Extended::finite_product(Extended a, Extended b) {
   const std::uint64_t top = p.high >> 63;
   const std::uint64_t shift = top ^ 1;
   const std::uint64_t significand = (p.high << shift) | ((p.low >> 63) & shift);
-  return Extended::rounded(significand, p.low << shift, x.exponent + y.exponent + static_cast<std::int32_t>(top));
+  return Extended::rounded(significand, p.low << shift,
+                           x.exponent + y.exponent + static_cast<std::int32_t>(top));
 }
 
 // a / b for a finite non-zero a and a normal b whose significand divide
@@ -210,12 +222,13 @@ constexpr Extended Extended::finite_product(Extended a, Extended b) {
 // is not below b's, else a·2^64 / b, and its remainder says where the
 // rest lies: above, at or below a half.
 template <class Significand>
-constexpr Extended Extended::quotient(Extended a, std::uint64_t b_significand, std::int32_t b_exponent,
-                                      Significand b) {
+constexpr Extended Extended::quotient(Extended a, std::uint64_t b_significand,
+                                      std::int32_t b_exponent, Significand b) {
   const Unpacked x = a.unpacked();
   // x's significand is below b's as often as not: shifted by arithmetic.
   const std::uint64_t not_below = x.significand >= b_significand ? 1 : 0;
-  const wide::Quotient q = wide::divide(x.significand >> not_below, (x.significand << 63) & (0 - not_below), b);
+  const wide::Quotient q =
+      wide::divide(x.significand >> not_below, (x.significand << 63) & (0 - not_below), b);
   const std::int32_t exponent = x.exponent - b_exponent - static_cast<std::int32_t>(not_below ^ 1);
   const std::uint64_t r = q.remainder;
   const bool half = r == b_significand - r;
@@ -281,8 +294,10 @@ constexpr float Extended::to_float() const {
   std::int32_t exponent = exponent_;
   std::uint64_t significand = significand_;
   int dropped = kDroppedBits;
-  if ((significand & kTopBit) == 0 || exponent < kFloatMinExponent || exponent > kFloatMaxExponent) [[unlikely]] {
-    if (is_infinite() || exponent > kFloatMaxExponent) return std::numeric_limits<float>::infinity();
+  if ((significand & kTopBit) == 0 || exponent < kFloatMinExponent || exponent > kFloatMaxExponent)
+      [[unlikely]] {
+    if (is_infinite() || exponent > kFloatMaxExponent)
+      return std::numeric_limits<float>::infinity();
     if (is_zero()) return 0.0f;
     const Unpacked u = unpacked();
     if (u.exponent < kFloatMinExponent) {

@@ -88,7 +88,8 @@ struct Normal {
 // The normal value of the exact significand × 2^(exponent - 63) with the
 // bits below it in rest, rounded to 64 bits: a carry out of all ones is
 // the next power of two. The exponent stays far inside the range here.
-[[gnu::always_inline]] constexpr Normal rounded_within(std::uint64_t significand, std::uint64_t rest, std::int32_t exponent) {
+[[gnu::always_inline]] constexpr Normal rounded_within(std::uint64_t significand,
+                                                       std::uint64_t rest, std::int32_t exponent) {
   const std::uint64_t sum = significand + rounds_up(significand, rest);
   if (sum == 0) return {Extended::kTopBit, exponent + 1};
   return {sum, exponent};
@@ -100,7 +101,8 @@ struct Normal {
   const std::uint64_t top = p.high >> 63;
   const std::uint64_t shift = top ^ 1;
   const std::uint64_t significand = (p.high << shift) | ((p.low >> 63) & shift);
-  return rounded_within(significand, p.low << shift, a.exponent + power.exponent() + static_cast<std::int32_t>(top));
+  return rounded_within(significand, p.low << shift,
+                        a.exponent + power.exponent() + static_cast<std::int32_t>(top));
 }
 
 // floor(2^191 / d) for the significand d of 10^k, k >= 1: below 2^128, as
@@ -122,7 +124,8 @@ constexpr auto kReadReciprocals = [] {
 }();
 
 [[gnu::noinline]] Normal exact_quotient(Normal a, unsigned k) {
-  const Extended exact = Extended::finite_quotient(Extended::from_parts(a.significand, a.exponent), kReadDivisors[k]);
+  const Extended exact =
+      Extended::finite_quotient(Extended::from_parts(a.significand, a.exponent), kReadDivisors[k]);
   return {exact.significand(), exact.exponent()};
 }
 
@@ -151,7 +154,8 @@ constexpr std::uint64_t kEstimateMargin = 8;
   const std::uint64_t fraction = not_below ? middle : middle << 1;
   const std::int32_t exponent = a.exponent - power.exponent() - (not_below ? 0 : 1);
   constexpr std::uint64_t kHalf = Extended::kTopBit;
-  if (fraction - (kHalf - kEstimateMargin) <= kEstimateMargin) [[unlikely]] return exact_quotient(a, k);
+  if (fraction - (kHalf - kEstimateMargin) <= kEstimateMargin) [[unlikely]]
+    return exact_quotient(a, k);
   // The estimate is below the quotient by less than the margin: a fraction
   // above a half is one of the quotient too, one below it less the margin
   // is below a half in the quotient.
@@ -173,7 +177,8 @@ constexpr std::uint64_t kEstimateMargin = 8;
   constexpr std::int32_t kFloatMinExponent = -126;
   constexpr std::int32_t kFloatMaxExponent = 127;
   constexpr int kDroppedBits = 63 - 23;
-  if (v.exponent < kFloatMinExponent || v.exponent > kFloatMaxExponent) [[unlikely]] return bits_apart(v);
+  if (v.exponent < kFloatMinExponent || v.exponent > kFloatMaxExponent) [[unlikely]]
+    return bits_apart(v);
   const std::uint64_t kept = v.significand >> kDroppedBits;
   const std::uint64_t mantissa = kept + rounds_up(kept, v.significand << (64 - kDroppedBits));
   // The implicit bit and a rounding carry add into the biased exponent.
@@ -185,7 +190,8 @@ constexpr std::uint64_t kEstimateMargin = 8;
 // The stored magnitude of a mantissa, whose digits' value is `leading`
 // while that is in use, times 10^e: in line for a non-zero leading, an
 // exact integer below 2^64, with |e| within the table; the rest apart.
-[[gnu::always_inline]] inline std::uint32_t magnitude_of(std::uint64_t leading, std::int32_t e, const Mantissa* m) {
+[[gnu::always_inline]] inline std::uint32_t magnitude_of(std::uint64_t leading, std::int32_t e,
+                                                         const Mantissa* m) {
   const auto k = static_cast<unsigned>(e < 0 ? -e : e);
   if (leading == Mantissa::kOutOfUse || leading == 0 || k >= kReadPowers) [[unlikely]]
     return magnitude_apart(m != nullptr && m->extended ? m->x : Extended(leading), e);
@@ -244,7 +250,8 @@ constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
 // only run upwards from a byte that is no digit, so the first such byte is
 // always told right.
 constexpr int digits_in(std::uint64_t word) {
-  const std::uint64_t not_digit = ((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & kTops;
+  const std::uint64_t not_digit =
+      ((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & kTops;
   return std::countr_zero(not_digit) / 8;
 }
 
@@ -253,8 +260,8 @@ constexpr int digits_in(std::uint64_t word) {
 // by two additions and the space by one; a top bit set is no space.
 constexpr int spaces_in(std::uint64_t word) {
   const std::uint64_t low = word & kLow7;
-  const std::uint64_t from_tab = low + 0x7777777777777777u;       // top bit: 9 or more
-  const std::uint64_t past_return = low + 0x7272727272727272u;    // top bit: 14 or more
+  const std::uint64_t from_tab = low + 0x7777777777777777u;             // top bit: 9 or more
+  const std::uint64_t past_return = low + 0x7272727272727272u;          // top bit: 14 or more
   const std::uint64_t not_blank = (low ^ 0x2020202020202020u) + kLow7;  // top bit: not 32
   const std::uint64_t space = ((from_tab & ~past_return) | ~not_blank) & kTops;
   return std::countr_zero((word | ~space) & kTops) / 8;
@@ -272,7 +279,8 @@ constexpr std::uint64_t value_of_digits(std::uint64_t word, int count) {
   const int half_shift = 4 * (kWordBytes - count);
   word = ((word - kZeros) << half_shift) << half_shift;
   word = word * 10 + (word >> 8);
-  return ((word & kPairs) * kHundredAndMillion + ((word >> 16) & kPairs) * kOneAndTenThousand) >> 32;
+  return ((word & kPairs) * kHundredAndMillion + ((word >> 16) & kPairs) * kOneAndTenThousand) >>
+         32;
 }
 
 // 10^0 to 10^19, the powers below 2^64.
@@ -294,7 +302,8 @@ constexpr auto kPowersOfTen = [] {
 constexpr bool joins_at_once(std::uint64_t leading, int count) {
   // Below 10^11 any word joins: no table to look at for the usual number.
   constexpr std::uint64_t kAnyWord = kPowersOfTen[kMostLeadingDigits - kWordBytes];
-  return leading < kAnyWord || leading < kPowersOfTen[static_cast<std::size_t>(kMostLeadingDigits - count)];
+  return leading < kAnyWord ||
+         leading < kPowersOfTen[static_cast<std::size_t>(kMostLeadingDigits - count)];
 }
 
 using Byte = const unsigned char*;
@@ -344,7 +353,8 @@ template <bool kFraction, bool kFirst>
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
     if (joins_at_once(s.leading, count)) [[likely]] {
-      s.leading = s.leading * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
+      s.leading =
+          s.leading * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
       if (kFraction) s.e = lowered(s.e, count);
     } else if (kFirst) {
       return end;
@@ -375,7 +385,8 @@ template <bool kFraction, bool kFirst>
 [[gnu::always_inline]] inline Byte exponent_digits(ReadState& s, Byte p, Byte end) {
   for (; p != end && is_digit(*p) && s.magnitude < kExponentDigitsStop; ++p)
     s.magnitude = s.magnitude * 10 + (*p - '0');
-  if (p == end || !is_digit(*p)) [[likely]] return p;
+  if (p == end || !is_digit(*p)) [[likely]]
+    return p;
   while (end - p >= kWordBytes) {
     const int count = digits_in(word_of(p));
     p += count;
@@ -411,8 +422,8 @@ template <bool kFraction, bool kFirst>
 // the first is never empty.
 // `keep` and `m` are the read's own, null for the first scan.
 template <bool kFirst>
-[[gnu::always_inline]] inline Step scan_state(ReadState& s, ReadState* keep, Mantissa* m, std::string_view piece,
-                                              float& cell) {
+[[gnu::always_inline]] inline Step scan_state(ReadState& s, ReadState* keep, Mantissa* m,
+                                              std::string_view piece, float& cell) {
   const auto* const begin = reinterpret_cast<Byte>(piece.data());
   Byte const end = begin + piece.size();
   Byte p = begin;
@@ -487,12 +498,10 @@ ReadStatus NumberRead::at_end(float& cell) {
     case Part::whole:
     case Part::fraction:
       return state_.any_digit ? store(state_, &mantissa_, cell) : ReadStatus::failed_at_end;
-    case Part::exponent_digits:
-      return store(state_, &mantissa_, cell);
+    case Part::exponent_digits: return store(state_, &mantissa_, cell);
     case Part::space:
     case Part::exponent_sign:
-    case Part::exponent_digit:
-      break;
+    case Part::exponent_digit: break;
   }
   return ReadStatus::failed_at_end;
 }

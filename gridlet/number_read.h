@@ -38,12 +38,17 @@ constexpr std::int32_t kMantissaExponentLimit = std::int32_t{1} << 30;
 constexpr std::int32_t raised(std::int32_t e) { return e < kMantissaExponentLimit ? e + 1 : e; }
 constexpr std::int32_t lowered(std::int32_t e) { return e > -kMantissaExponentLimit ? e - 1 : e; }
 // The same for count digits at once.
-constexpr std::int32_t raised(std::int32_t e, int count) { return std::min(e + count, kMantissaExponentLimit); }
-constexpr std::int32_t lowered(std::int32_t e, int count) { return std::max(e - count, -kMantissaExponentLimit); }
+constexpr std::int32_t raised(std::int32_t e, int count) {
+  return std::min(e + count, kMantissaExponentLimit);
+}
+constexpr std::int32_t lowered(std::int32_t e, int count) {
+  return std::max(e - count, -kMantissaExponentLimit);
+}
 
 // The decimal exponent once the exponent part is read.
 constexpr std::int32_t with_exponent(std::int32_t e, bool negative, std::int32_t magnitude) {
-  return negative ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
+  return negative ? std::max(e - magnitude, -kExponentClamp)
+                  : std::min(e + magnitude, kExponentClamp);
 }
 
 // While x * 10 + digit stays below 2^64 it is an integer the extended
@@ -85,7 +90,9 @@ struct Mantissa {
   void fraction_digit(int digit) {
     if (accumulate(digit)) e = lowered(e);
   }
-  void apply_exponent(bool negative, std::int32_t magnitude) { e = with_exponent(e, negative, magnitude); }
+  void apply_exponent(bool negative, std::int32_t magnitude) {
+    e = with_exponent(e, negative, magnitude);
+  }
 };
 
 // x × 10^e in extended arithmetic, negated when negative, stored as a
@@ -177,7 +184,8 @@ template <class Stream>
 template <class Stream>
 [[gnu::always_inline]] inline ReadStatus read_number(Stream& in, float& cell) {
   const number_read_detail::Step step = number_read_detail::NumberRead::first(in.held(), cell);
-  if (!step.ended) [[unlikely]] return number_read_detail::read_across(in, cell);
+  if (!step.ended) [[unlikely]]
+    return number_read_detail::read_across(in, cell);
   in.skip(step.taken);
   return step.status;
 }

@@ -13,7 +13,7 @@ namespace gridlet {
 
 namespace {
 
-constexpr int kSignificandBits = 23;      // stored fraction bits of a float
+constexpr int kSignificandBits = 23;  // stored fraction bits of a float
 constexpr int kExponentBias = 127;
 constexpr int kSubnormalExponent = -149;  // 2^-149, the lowest bit of a subnormal
 constexpr std::uint32_t kExponentMask = 0xFF;
@@ -128,7 +128,8 @@ std::size_t write_exponent(std::int32_t d, char* out) {
   }
   char reversed[10];
   std::size_t count = 0;
-  for (std::uint32_t rest = magnitude; rest != 0; rest /= 10) reversed[count++] = static_cast<char>('0' + rest % 10);
+  for (std::uint32_t rest = magnitude; rest != 0; rest /= 10)
+    reversed[count++] = static_cast<char>('0' + rest % 10);
   std::size_t len = 2;
   while (count != 0) out[len++] = reversed[--count];
   return len;
@@ -177,11 +178,13 @@ std::size_t number_text(float v, char* out) {
   // that is not 0, and the point only when one is kept.
   unsigned nonzero = 0;
   static_assert(kDecimals <= 32, "one bit of nonzero a decimal");
-  for (std::size_t i = 1; i <= kDecimals; ++i) nonzero |= static_cast<unsigned>(digits[i] != 0) << (i - 1);
+  for (std::size_t i = 1; i <= kDecimals; ++i)
+    nonzero |= static_cast<unsigned>(digits[i] != 0) << (i - 1);
   const auto kept = static_cast<std::size_t>(std::bit_width(nonzero));
   out[len] = static_cast<char>('0' + digits[0]);
   out[len + 1] = '.';
-  for (std::size_t i = 1; i <= kDecimals; ++i) out[len + 1 + i] = static_cast<char>('0' + digits[i]);
+  for (std::size_t i = 1; i <= kDecimals; ++i)
+    out[len + 1 + i] = static_cast<char>('0' + digits[i]);
   len += 1 + kept + (kept != 0 ? 1 : 0);
   return len + write_exponent(d, out + len);
 }

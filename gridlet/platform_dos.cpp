@@ -71,8 +71,8 @@ namespace {
 
 void fail_critical_errors() {
   dos::set_vector(kCriticalErrorVector,
-                  dos::Vector{static_cast<std::uint16_t>(dos::offset(
-                                  reinterpret_cast<const void*>(&dos_critical_error))),
+                  dos::Vector{static_cast<std::uint16_t>(
+                                  dos::offset(reinterpret_cast<const void*>(&dos_critical_error))),
                               dos::code_segment()});
 }
 

@@ -123,7 +123,8 @@ std::optional<FileId> identify(int file) {
 // The volume and file index, as for the files' own same-file check.
 std::optional<FileId> standard_output() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_DISK) {
+  if (output == nullptr || output == INVALID_HANDLE_VALUE ||
+      GetFileType(output) != FILE_TYPE_DISK) {
     return std::nullopt;
   }
   return id_of(output);
@@ -169,9 +170,8 @@ bool close(int file, int& reason) {
 // line end it comes with.
 std::string reason_text(int reason) {
   wchar_t message[kMaxMessage];
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, static_cast<DWORD>(reason), 0, message, kMaxMessage,
-                                nullptr);
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(reason), 0, message, kMaxMessage, nullptr);
   while (length > 0 && (message[length - 1] == L'\r' || message[length - 1] == L'\n' ||
                         message[length - 1] == L' ' || message[length - 1] == L'.')) {
     --length;

@@ -66,7 +66,8 @@ Look look_past(int file, std::size_t offset, EncodingDecision& decision) {
   unsigned char piece[kLookPiece];
   while (!decision.settled()) {
     const std::size_t want = std::min(sizeof piece, decision.window_left() + 1);
-    const std::ptrdiff_t got = platform::read_at(file, offset, reinterpret_cast<char*>(piece), want);
+    const std::ptrdiff_t got =
+        platform::read_at(file, offset, reinterpret_cast<char*>(piece), want);
     if (got < 0) return Look::unread;
     if (got == 0) return Look::ends;
     const Look look = show(decision, piece, static_cast<std::size_t>(got));
@@ -109,8 +110,7 @@ void InStream::open(const char* path, std::optional<FileId> output) {
 // the system refuses to read leaves code page 866, and the refusal is
 // remembered as for any read.
 void InStream::decide_encoding_of_text() {
-  while (len_ < sizeof buffer_ && read_buffer(len_)) {
-  }
+  while (len_ < sizeof buffer_ && read_buffer(len_)) {}
   EncodingDecision decision;
   Look look = show(decision, buffer_, len_);
   if (look == Look::more) look = ended_ ? Look::ends : look_past(fd_, len_, decision);
@@ -141,7 +141,8 @@ bool InStream::read_buffer(std::size_t from) {
     return false;
   }
   int reason = 0;
-  const std::ptrdiff_t got = platform::read(fd_, reinterpret_cast<char*>(buffer_) + from, sizeof buffer_ - from, reason);
+  const std::ptrdiff_t got =
+      platform::read(fd_, reinterpret_cast<char*>(buffer_) + from, sizeof buffer_ - from, reason);
   if (got > 0) {
     len_ = from + static_cast<std::size_t>(got);
     return true;

@@ -111,7 +111,8 @@ class InStream : public StreamState {
   // text. Looking never sets a flag: the readers decide what the end
   // means for them.
   int peek() {
-    if (pos_ < len_) [[likely]] return buffer_[pos_];
+    if (pos_ < len_) [[likely]]
+      return buffer_[pos_];
     return next_buffer() ? buffer_[pos_] : -1;
   }
   // Take the byte that peek() returned; call only after a peek() that
@@ -120,7 +121,9 @@ class InStream : public StreamState {
 
   // The text buffered from the next byte on, for a reader that scans it
   // in place. Empty once it is all taken.
-  std::string_view held() const { return {reinterpret_cast<const char*>(buffer_) + pos_, len_ - pos_}; }
+  std::string_view held() const {
+    return {reinterpret_cast<const char*>(buffer_) + pos_, len_ - pos_};
+  }
   // Take count bytes of held().
   void skip(std::size_t count) { pos_ += count; }
   // Once held() is all taken, the next of the text: false at its end.
@@ -134,10 +137,10 @@ class InStream : public StreamState {
   void keep_text();
 
   int fd_ = -1;
-  bool ended_ = false;     // end of the text met: no more reading
+  bool ended_ = false;  // end of the text met: no more reading
   bool bom_ = false;
-  std::size_t pos_ = 0;    // next byte of buffer_
-  std::size_t len_ = 0;    // bytes held in buffer_
+  std::size_t pos_ = 0;  // next byte of buffer_
+  std::size_t len_ = 0;  // bytes held in buffer_
   unsigned char buffer_[kStreamBuffer];
 };
 
@@ -183,12 +186,12 @@ class OutStream : public StreamState {
 
  private:
   bool writable() const { return fd_ >= 0 && !fail(); }
-  void put(char c);          // one byte, line feed translated
-  void put_raw(char c);      // one byte as it stands
+  void put(char c);      // one byte, line feed translated
+  void put_raw(char c);  // one byte as it stands
   void write_out(const char* bytes, std::size_t count);
 
   int fd_ = -1;
-  std::size_t len_ = 0;      // bytes held in buffer_
+  std::size_t len_ = 0;  // bytes held in buffer_
   char buffer_[kStreamBuffer];
 };
 

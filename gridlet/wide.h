@@ -88,7 +88,9 @@ struct Divisor {
   std::uint64_t reciprocal;  // floor((2^128 - 1) / d) - 2^64
 };
 
-constexpr Divisor divisor(std::uint64_t d) { return {d, divide(~d, ~std::uint64_t{0}, d).quotient}; }
+constexpr Divisor divisor(std::uint64_t d) {
+  return {d, divide(~d, ~std::uint64_t{0}, d).quotient};
+}
 
 constexpr Quotient divide(std::uint64_t high, std::uint64_t low, Divisor d) {
   const U128 p = multiply(d.reciprocal, high);

@@ -70,8 +70,9 @@ ssize_t write_holding_signals(int fd, const char* bytes, std::size_t count) {
 }
 
 int millis_rounded_up(const timespec& span) {
-  const long long millis = (static_cast<long long>(span.tv_sec) * kNanosPerSecond + span.tv_nsec +
-                            kNanosPerMilli - 1) / kNanosPerMilli;
+  const long long millis =
+      (static_cast<long long>(span.tv_sec) * kNanosPerSecond + span.tv_nsec + kNanosPerMilli - 1) /
+      kNanosPerMilli;
   return static_cast<int>(std::min<long long>(millis, std::numeric_limits<int>::max()));
 }
 

@@ -6,8 +6,8 @@
 
 namespace sys {
 
-constexpr int kNotRegularFile = -1;  // a data file that is a FIFO, a device, ...
-constexpr int kSameFile = -2;        // the result file is the data file itself
+constexpr int kNotRegularFile = -1;        // a data file that is a FIFO, a device, ...
+constexpr int kSameFile = -2;              // the result file is the data file itself
 constexpr int kSameAsStandardOutput = -3;  // the file is where standard output writes
 
 }  // namespace sys

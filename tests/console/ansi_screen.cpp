@@ -12,9 +12,8 @@ namespace {
 // ANSI colour order (red first) to DOS order (blue first).
 constexpr std::array<int, 8> kDosOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr std::array<int, 16> kVgaRgb = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
-                                         0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                         0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+constexpr std::array<int, 16> kVgaRgb = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                          0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 int dos_of_rgb(int r, int g, int b) {
@@ -52,7 +51,8 @@ std::size_t utf8_length(unsigned char lead) {
 AnsiScreen::AnsiScreen(int rows, int cols, bool bce)
     : rows_(rows), cols_(cols), bce_(bce), cells_(static_cast<std::size_t>(rows * cols)) {
   for (std::size_t i = 0; i < cells_.size(); ++i) {
-    cells_[i] = TermCell{"#", static_cast<int>(i % 16), static_cast<int>(i % 7), i % 5 == 0, i % 3 == 0};
+    cells_[i] =
+        TermCell{"#", static_cast<int>(i % 16), static_cast<int>(i % 7), i % 5 == 0, i % 3 == 0};
   }
 }
 
@@ -139,7 +139,8 @@ void AnsiScreen::line_feed() {
   }
   complaints_.push_back("scrolled");
   cells_.erase(cells_.begin(), cells_.begin() + cols_);
-  cells_.resize(static_cast<std::size_t>(rows_ * cols_), TermCell{" ", kDefault, kDefault, false, false});
+  cells_.resize(static_cast<std::size_t>(rows_ * cols_),
+                TermCell{" ", kDefault, kDefault, false, false});
 }
 
 void AnsiScreen::sequence(std::string_view params, char final) {
@@ -157,9 +158,7 @@ void AnsiScreen::sequence(std::string_view params, char final) {
       last_glyph_ = last;
       repeat(std::max(n[0], 1));
       return;
-    case 'X':
-      erase_chars(std::max(n[0], 1));
-      return;
+    case 'X': erase_chars(std::max(n[0], 1)); return;
     case 'H':
       row_ = std::min(std::max(n[0], 1), rows_) - 1;
       col_ = std::min(std::max(n.size() > 1 ? n[1] : 1, 1), cols_) - 1;
@@ -175,11 +174,8 @@ void AnsiScreen::sequence(std::string_view params, char final) {
         return;
       }
       break;
-    case 'm':
-      select_graphic(n);
-      return;
-    default:
-      break;
+    case 'm': select_graphic(n); return;
+    default: break;
   }
   complaints_.push_back("sequence " + std::string(params) + final);
 }
@@ -190,7 +186,8 @@ void AnsiScreen::repeat(int count) {
 
 void AnsiScreen::erase_chars(int count) {
   const TermCell blank{" ", kDefault, bce_ ? pen_.bg : kDefault, false, false};
-  for (int col = col_; col < std::min(col_ + count, cols_); ++col) cells_[row_ * cols_ + col] = blank;
+  for (int col = col_; col < std::min(col_ + count, cols_); ++col)
+    cells_[row_ * cols_ + col] = blank;
 }
 
 void AnsiScreen::erase_screen() {

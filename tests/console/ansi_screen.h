@@ -58,7 +58,7 @@ class AnsiScreen {
   bool pending_wrap_ = false;
   TermCell pen_{" ", kDefault, kDefault, false, false};
   std::string last_glyph_;  // the character just printed, for a repeat
-  std::string partial_;  // an escape sequence or UTF-8 character cut short
+  std::string partial_;     // an escape sequence or UTF-8 character cut short
   std::vector<std::string> complaints_;
 };
 

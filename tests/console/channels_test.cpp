@@ -37,7 +37,8 @@ struct Recorder {
 
 std::string row_text(int row, int from, int count) {
   std::string text;
-  for (int col = from; col < from + count; ++col) text += static_cast<char>(screen().at(row, col).ch);
+  for (int col = from; col < from + count; ++col)
+    text += static_cast<char>(screen().at(row, col).ch);
   return text;
 }
 
@@ -79,9 +80,9 @@ TEST(Channels, StringFormatsWriteWhatTheCLibraryWould) {
   };
   const std::string long_text(200, 'q');
   const Case cases[] = {
-      {"", "x", "y"},        {"plain\r", "x", "y"}, {"%s", "piece", ""}, {" %s ", "message", ""},
-      {"%s%s", "ab", "cd"},   {"100%% %s", "on", ""}, {"%%s%s", "x", ""}, {"a%sb%sc", "", "-"},
-      {"%s|", long_text.c_str(), ""},
+      {"", "x", "y"},          {"plain\r", "x", "y"}, {"%s", "piece", ""},
+      {" %s ", "message", ""}, {"%s%s", "ab", "cd"},  {"100%% %s", "on", ""},
+      {"%%s%s", "x", ""},      {"a%sb%sc", "", "-"},  {"%s|", long_text.c_str(), ""},
   };
   for (const Case& c : cases) {
     char want[256];

@@ -25,10 +25,10 @@ struct GlyphCase {
 TEST(GlyphTableUtf8, ShowsCodePage866) {
   const GlyphTable table = make_glyph_table("UTF-8");
   const GlyphCase cases[] = {
-      {'A', "A"},    {'%', "%"},    {' ', " "},    {0xCD, "═"},   {0xBA, "║"},   {0xC9, "╔"},
-      {0xBB, "╗"},   {0xC8, "╚"},   {0xBC, "╝"},   {0xB3, "│"},   {0xB0, "░"},   {0xDB, "█"},
-      {0x80, "А"},   {0x8F, "П"},   {0x9F, "Я"},   {0xA0, "а"},   {0xAF, "п"},   {0xE0, "р"},
-      {0xEF, "я"},   {0xF0, "Ё"},   {0xF1, "ё"},   {0xFC, "№"},   {0xFF, "\u00a0"},
+      {'A', "A"},  {'%', "%"},  {' ', " "},  {0xCD, "═"}, {0xBA, "║"},      {0xC9, "╔"},
+      {0xBB, "╗"}, {0xC8, "╚"}, {0xBC, "╝"}, {0xB3, "│"}, {0xB0, "░"},      {0xDB, "█"},
+      {0x80, "А"}, {0x8F, "П"}, {0x9F, "Я"}, {0xA0, "а"}, {0xAF, "п"},      {0xE0, "р"},
+      {0xEF, "я"}, {0xF0, "Ё"}, {0xF1, "ё"}, {0xFC, "№"}, {0xFF, "\u00a0"},
   };
   for (const GlyphCase& c : cases) EXPECT_EQ(table[c.byte], c.shown) << int(c.byte);
 }
@@ -43,8 +43,8 @@ TEST(GlyphTableUtf8, ShowsControlBytesAsPcGlyphs) {
 // Whatever the codeset, no entry lets a control byte through to the
 // terminal, and every entry shows something.
 TEST(GlyphTable, NeverEmitsARawControlByte) {
-  for (const char* codeset : {"UTF-8", "KOI8-R", "ISO-8859-5", "CP1251", "ANSI_X3.4-1968",
-                              "NO-SUCH-CODESET"}) {
+  for (const char* codeset :
+       {"UTF-8", "KOI8-R", "ISO-8859-5", "CP1251", "ANSI_X3.4-1968", "NO-SUCH-CODESET"}) {
     const GlyphTable table = make_glyph_table(codeset);
     for (int byte = 0; byte < 256; ++byte) {
       ASSERT_FALSE(table[byte].empty()) << codeset << " " << byte;
@@ -63,17 +63,14 @@ TEST(GlyphTable, ConvertsIntoOtherCodesetsOrShowsAQuestionMark) {
     const char* shown;
   };
   const Case cases[] = {
-      {"KOI8-R", 0x80, "\xE1"},          // А
-      {"KOI8-R", 0xCD, "\xA0"},          // ═
-      {"KOI8-R", 0x01, "?"},             // no ☺ in KOI8-R
-      {"CP1251", 0xEF, "\xFF"},          // я
-      {"CP1251", 0x01, "?"},             // no ☺ and no stand-in
-      {"ANSI_X3.4-1968", 'z', "z"},
-      {"ANSI_X3.4-1968", 0x80, "?"},
-      {"NO-SUCH-CODESET", 'z', "z"},
-      {"NO-SUCH-CODESET", 0xE0, "?"},
-      {"NO-SUCH-CODESET", 0x00, " "},
-      {"NO-SUCH-CODESET", 0xBA, "|"},
+      {"KOI8-R", 0x80, "\xE1"},  // А
+      {"KOI8-R", 0xCD, "\xA0"},  // ═
+      {"KOI8-R", 0x01, "?"},     // no ☺ in KOI8-R
+      {"CP1251", 0xEF, "\xFF"},  // я
+      {"CP1251", 0x01, "?"},     // no ☺ and no stand-in
+      {"ANSI_X3.4-1968", 'z', "z"},   {"ANSI_X3.4-1968", 0x80, "?"},
+      {"NO-SUCH-CODESET", 'z', "z"},  {"NO-SUCH-CODESET", 0xE0, "?"},
+      {"NO-SUCH-CODESET", 0x00, " "}, {"NO-SUCH-CODESET", 0xBA, "|"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(make_glyph_table(c.codeset)[c.byte], c.shown) << c.codeset << " " << int(c.byte);
@@ -88,7 +85,8 @@ TEST(GlyphTable, DrawsFramesWithAsciiStandInsWhereTheCodesetHasNone) {
                               {0xDB, "#"}, {0xFE, "#"}};
   for (const char* codeset : {"CP1251", "ISO-8859-5", "ANSI_X3.4-1968"}) {
     const GlyphTable table = make_glyph_table(codeset);
-    for (const GlyphCase& c : frames) EXPECT_EQ(table[c.byte], c.shown) << codeset << " " << int(c.byte);
+    for (const GlyphCase& c : frames)
+      EXPECT_EQ(table[c.byte], c.shown) << codeset << " " << int(c.byte);
   }
   // What the codeset has is converted, not stood in for.
   EXPECT_EQ(make_glyph_table("CP1251")[0x80], "\xC0");      // А
@@ -99,17 +97,18 @@ TEST(GlyphTable, DrawsFramesWithAsciiStandInsWhereTheCodesetHasNone) {
 // Where the terminal draws everything beyond ASCII two columns wide, rows
 // stay 80 columns: one ASCII byte a cell.
 TEST(GlyphTable, InEastAsianCodesetsShowsEveryCellAsOneAsciiCharacter) {
-  for (const char* codeset : {"GB18030", "gbk", "EUC-JP", "EUC-KR", "BIG5", "BIG5-HKSCS",
-                              "SHIFT_JIS"}) {
+  for (const char* codeset :
+       {"GB18030", "gbk", "EUC-JP", "EUC-KR", "BIG5", "BIG5-HKSCS", "SHIFT_JIS"}) {
     const GlyphTable table = make_glyph_table(codeset);
     for (int byte = 0; byte < 256; ++byte) {
       ASSERT_EQ(table[byte].size(), 1u) << codeset << " " << byte;
       const auto c = static_cast<unsigned char>(table[byte][0]);
       EXPECT_TRUE(c >= 0x20 && c < 0x7F) << codeset << " " << byte;
     }
-    const GlyphCase cases[] = {{'A', "A"},  {'~', "~"},  {0x00, " "},  {0xCD, "="}, {0xBA, "|"},
-                               {0xC9, "+"}, {0xB0, "#"}, {0x80, "?"},  {0xE0, "?"}, {0x01, "?"}};
-    for (const GlyphCase& c : cases) EXPECT_EQ(table[c.byte], c.shown) << codeset << " " << int(c.byte);
+    const GlyphCase cases[] = {{'A', "A"},  {'~', "~"},  {0x00, " "}, {0xCD, "="}, {0xBA, "|"},
+                               {0xC9, "+"}, {0xB0, "#"}, {0x80, "?"}, {0xE0, "?"}, {0x01, "?"}};
+    for (const GlyphCase& c : cases)
+      EXPECT_EQ(table[c.byte], c.shown) << codeset << " " << int(c.byte);
   }
 }
 

@@ -39,7 +39,7 @@ constexpr const char* kHandedBack = "\x1b[0m\x1b[2;2H";
 struct Launch {
   std::string mode;
   std::string term = "xterm-256color";
-  int ignored_signal = 0;     // set to SIG_IGN before the program starts
+  int ignored_signal = 0;             // set to SIG_IGN before the program starts
   const char* stdout_file = nullptr;  // standard output redirected here
   const char* no_pause = nullptr;     // GRIDLET_NO_PAUSE's value; null: unset
 };
@@ -47,7 +47,7 @@ struct Launch {
 struct Outcome {
   std::string sent;  // what reached the terminal
   int status = 0;
-  termios modes{};   // the terminal's modes after the program ended
+  termios modes{};  // the terminal's modes after the program ended
 };
 
 class Child {
@@ -69,7 +69,8 @@ class Child {
 
   // Read what the program sends until `text` has come or the program ended.
   bool read_until(const std::string& text) {
-    return read_until([&](const std::string& sent) { return sent.find(text) != std::string::npos; });
+    return read_until(
+        [&](const std::string& sent) { return sent.find(text) != std::string::npos; });
   }
 
   bool read_until(const std::function<bool(const std::string&)>& done) {
@@ -118,8 +119,7 @@ class Child {
 
   Outcome finish() {
     Outcome outcome;
-    while (read_some()) {
-    }
+    while (read_some()) {}
     ::waitpid(pid_, &outcome.status, 0);
     // The master answers for the slave's modes.
     ::tcgetattr(master_, &outcome.modes);
@@ -234,11 +234,11 @@ TEST_P(LifecycleSignal, RestoresTheTerminalThenEndsByTheSignal) {
 // (every C library numbers those its own way).
 std::string signal_name(int signo) {
   static const std::pair<int, const char*> kNames[] = {
-      {SIGINT, "INT"},   {SIGTERM, "TERM"},     {SIGHUP, "HUP"},   {SIGQUIT, "QUIT"},
-      {SIGABRT, "ABRT"}, {SIGSEGV, "SEGV"},     {SIGBUS, "BUS"},   {SIGFPE, "FPE"},
-      {SIGILL, "ILL"},   {SIGTRAP, "TRAP"},     {SIGSYS, "SYS"},   {SIGUSR1, "USR1"},
-      {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"},     {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},
-      {SIGXCPU, "XCPU"}, {SIGPWR, "PWR"},       {SIGPIPE, "PIPE"}, {SIGXFSZ, "XFSZ"},
+      {SIGINT, "INT"},   {SIGTERM, "TERM"},    {SIGHUP, "HUP"},       {SIGQUIT, "QUIT"},
+      {SIGABRT, "ABRT"}, {SIGSEGV, "SEGV"},    {SIGBUS, "BUS"},       {SIGFPE, "FPE"},
+      {SIGILL, "ILL"},   {SIGTRAP, "TRAP"},    {SIGSYS, "SYS"},       {SIGUSR1, "USR1"},
+      {SIGUSR2, "USR2"}, {SIGALRM, "ALRM"},    {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},
+      {SIGXCPU, "XCPU"}, {SIGPWR, "PWR"},      {SIGPIPE, "PIPE"},     {SIGXFSZ, "XFSZ"},
       {SIGIO, "POLL"},   {SIGSTKFLT, "STKFLT"}};
   for (const auto& [number, name] : kNames) {
     if (number == signo) return name;
@@ -316,8 +316,9 @@ TEST(LifecycleStop, AStopTheSystemRefusesHandsTheTerminalBackThenTakesItAgain) {
   ASSERT_TRUE(child.read_until(kMarker));
   const std::size_t before = child.sent().size();
   ::kill(child.pid(), SIGTSTP);
-  ASSERT_TRUE(child.read_until(
-      [&](const std::string& sent) { return sent.find(kHandedBack, before) != std::string::npos; }));
+  ASSERT_TRUE(child.read_until([&](const std::string& sent) {
+    return sent.find(kHandedBack, before) != std::string::npos;
+  }));
   const std::size_t handed_back = child.sent().find(kHandedBack, before);
   // Then the whole screen again, once echo is silenced again.
   ASSERT_TRUE(child.read_until([&](const std::string& sent) {
@@ -369,8 +370,7 @@ TEST_P(LifecycleNoPause, SkipsThePauseOnlyWhenSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LifecycleNoPause,
-                         ::testing::Values(NoPause{"Set", "1", false},
-                                           NoPause{"Empty", "", true}),
+                         ::testing::Values(NoPause{"Set", "1", false}, NoPause{"Empty", "", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What happens to the terminal during a pause, and the size it has then.
@@ -403,10 +403,10 @@ TEST_P(LifecycleRepaint, ThePauseRepaintsAtOnceForTheTerminalAsItIsNow) {
 
 INSTANTIATE_TEST_SUITE_P(
     During, LifecycleRepaint,
-    ::testing::Values(
-        Disturbance{"Continue", [](Child& c) { ::kill(c.pid(), SIGCONT); }, kRows, kColumns},
-        Disturbance{"Shrink", [](Child& c) { c.resize(20, 60); }, 20, 60},
-        Disturbance{"Grow", [](Child& c) { c.resize(30, 100); }, 30, 100}),
+    ::testing::Values(Disturbance{"Continue", [](Child& c) { ::kill(c.pid(), SIGCONT); }, kRows,
+                                  kColumns},
+                      Disturbance{"Shrink", [](Child& c) { c.resize(20, 60); }, 20, 60},
+                      Disturbance{"Grow", [](Child& c) { c.resize(30, 100); }, 30, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Interruptions wake the pause but neither end nor shorten it.

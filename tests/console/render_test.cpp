@@ -28,9 +28,7 @@ Renderer make_renderer(ColourMode colours, bool bce) {
   return Renderer(TerminalTraits{colours, bce}, utf8_glyphs());
 }
 
-void write(Screen& screen, const std::string& text) {
-  screen.console_write(text);
-}
+void write(Screen& screen, const std::string& text) { screen.console_write(text); }
 
 using support::count_of;
 
@@ -96,7 +94,7 @@ TEST(RendererFrames, MovesTheCursorOnlyWhereNeeded) {
   // From home over blank cells in the current colours: spaces where they
   // are no longer than a move forward, then forward; anywhere else by
   // position.
-  const Case cases[] = {{0, 1, " "},          {0, 4, "    "},          {0, 5, kEsc + "5C"},
+  const Case cases[] = {{0, 1, " "},           {0, 4, "    "},      {0, 5, kEsc + "5C"},
                         {0, 40, kEsc + "40C"}, {3, 0, kEsc + "4H"}, {24, 79, kEsc + "25;80H"}};
   for (const Case& c : cases) {
     Screen moved;
@@ -132,8 +130,8 @@ TEST(RendererFrames, PlacesTheCursorAnewAfterTheLastColumn) {
   Screen screen;
   write(screen, std::string(kColumns, 'x') + "y");
   Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
-  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc +
-                                            "37m" + std::string(kColumns, 'x') + kEsc + "2Hy");
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc + "37m" +
+                                            std::string(kColumns, 'x') + kEsc + "2Hy");
   // On a wider terminal column 81 exists, so no wrap is pending; the next
   // row still needs a move.
   Renderer wide = make_renderer(ColourMode::kAnsi16, true);
@@ -151,16 +149,16 @@ TEST(RendererFrames, CarriesOnFromADeferredWrap) {
   Screen screen;
   write(screen, std::string(kColumns, 'x') + "y");
   Renderer renderer(traits, utf8_glyphs());
-  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc +
-                                            "37m" + std::string(kColumns, 'x') + "y");
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc + "37m" +
+                                            std::string(kColumns, 'x') + "y");
   Screen next;
   Renderer again(traits, utf8_glyphs());
   again.frame(next, {});
   write(next, std::string(kColumns, 'x'));
   next.set_textbackground(4);
   write(next, std::string(40, ' '));
-  EXPECT_EQ(again.frame(next, {}), kEsc + "37m" + std::string(kColumns, 'x') + kEsc + "41m" +
-                                       kEsc + "2H" + kEsc + "40X" + kEsc + "40C");
+  EXPECT_EQ(again.frame(next, {}), kEsc + "37m" + std::string(kColumns, 'x') + kEsc + "41m" + kEsc +
+                                       "2H" + kEsc + "40X" + kEsc + "40C");
 }
 
 // A blank run whose background is sent anyway takes the colour of the
@@ -227,7 +225,12 @@ TEST(RendererFrames, StartsTheNextRowByNelWhereShorter) {
     // The blank before "c" is in the pen's colours: written again, it is
     // shorter than a move forward.
     const std::string expected =
-        nel ? kEsc + "37mab\x1b" "E c" + kEsc + "10Hd\x1b" "E e"
+        nel ? kEsc +
+                  "37mab\x1b"
+                  "E c" +
+                  kEsc +
+                  "10Hd\x1b"
+                  "E e"
             : kEsc + "37mab" + kEsc + "2;2Hc" + kEsc + "10Hd" + kEsc + "11;2He";
     EXPECT_EQ(sent, expected) << nel;
   }
@@ -241,8 +244,8 @@ TEST(RendererFrames, ASmallTerminalShowsThePartThatFits) {
   Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
   // Rows 4 and below and columns 11 and right are not sent; the cursor
   // stands as near to the screen's as the terminal allows.
-  EXPECT_EQ(renderer.frame(screen, {3, 10}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc +
-                                                 "37m0123456789" + kEsc + "3H");
+  EXPECT_EQ(renderer.frame(screen, {3, 10}),
+            kEsc + "0;40m" + kEsc + "2J" + kEsc + "H" + kEsc + "37m0123456789" + kEsc + "3H");
 }
 
 TEST(RendererFrames, ANewTerminalSizeRepaintsFromScratch) {
@@ -310,15 +313,15 @@ TEST(RendererFrames, LeavesTheBottomRightCellWhereWritingItScrolls) {
   // Where the terminal's last cell is not the screen's, or the terminal
   // waits to wrap, the cell is written.
   const std::regex written("q\x1b\\[[0-9;]*m \x1b\\[[0-9;]*H$");
-  EXPECT_TRUE(std::regex_search(make_renderer(ColourMode::kAnsi8, false).frame(screen, {}), written));
+  EXPECT_TRUE(
+      std::regex_search(make_renderer(ColourMode::kAnsi8, false).frame(screen, {}), written));
   EXPECT_TRUE(std::regex_search(Renderer(scrolls, utf8_glyphs()).frame(screen, {30, 100}),
                                 std::regex("q\x1b\\[[0-9;]*m ")));
   // Blanks alike: the last row's run stops a cell short.
   Screen blank;
   blank.set_textbackground(1);
   blank.clear();
-  EXPECT_EQ(count_of(Renderer(scrolls, utf8_glyphs()).frame(blank, {}), " "),
-            kRows * kColumns - 1);
+  EXPECT_EQ(count_of(Renderer(scrolls, utf8_glyphs()).frame(blank, {}), " "), kRows * kColumns - 1);
   EXPECT_EQ(count_of(make_renderer(ColourMode::kAnsi8, false).frame(blank, {}), " "),
             kRows * kColumns);
 }
@@ -350,9 +353,9 @@ TEST(RendererColours, MapDosNumbersOntoAnsi) {
     std::string sgr;
   };
   const Case cases[] = {
-      {0, 7, "47;30"},  {1, 0, "40;34"},  {4, 1, "44;31"},  {6, 3, "46;33"},
-      {7, 5, "45;37"},  {8, 6, "43;90"},  {9, 2, "42;94"},  {12, 4, "41;91"},
-      {14, 0, "40;93"}, {15, 0, "40;97"}, {3, 6, "43;36"},  {13, 0, "40;95"},
+      {0, 7, "47;30"},  {1, 0, "40;34"},  {4, 1, "44;31"}, {6, 3, "46;33"},
+      {7, 5, "45;37"},  {8, 6, "43;90"},  {9, 2, "42;94"}, {12, 4, "41;91"},
+      {14, 0, "40;93"}, {15, 0, "40;97"}, {3, 6, "43;36"}, {13, 0, "40;95"},
   };
   for (const Case& c : cases) {
     Screen screen;
@@ -575,7 +578,9 @@ Capabilities xterm_like() {
   caps[StringCap::kSetab] = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
   caps[StringCap::kBold] = "\x1b[1m";
   caps[StringCap::kBlink] = "\x1b[5m";
-  caps[StringCap::kNel] = "\x1b" "E";
+  caps[StringCap::kNel] =
+      "\x1b"
+      "E";
   return caps;
 }
 
@@ -592,7 +597,8 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
   vt100[BoolCap::kBce] = false;
   vt100[NumberCap::kColors] = -1;
   vt100[StringCap::kCup] = "\x1b[%i%p1%d;%p2%dH$<5>";
-  vt100[StringCap::kRep] = vt100[StringCap::kEch] = vt100[StringCap::kSetaf] = vt100[StringCap::kSetab] = "";
+  vt100[StringCap::kRep] = vt100[StringCap::kEch] = vt100[StringCap::kSetaf] =
+      vt100[StringCap::kSetab] = "";
   vt100[StringCap::kBold] = "\x1b[1m$<2>";
   vt100[StringCap::kBlink] = "\x1b[5m$<2>";
   Capabilities dumb{};
@@ -601,7 +607,9 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
   no_setab[StringCap::kSetab].clear();
   Capabilities vt52{};  // cursor addressing of its own, no ECMA-48 at all
   vt52[StringCap::kCup] = "\x1bY%p1%' '%+%c%p2%' '%+%c";
-  vt52[StringCap::kCuf1] = "\x1b" "C";
+  vt52[StringCap::kCuf1] =
+      "\x1b"
+      "C";
   Capabilities ansi = linux;  // auto margins that wrap at once
   ansi[BoolCap::kXenl] = false;
   ansi[BoolCap::kBce] = false;
@@ -627,21 +635,39 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
   };
   const Case cases[] = {
       {"unknown", std::nullopt, M::kAnsi16, {M::kAnsi16, false, true, false, false, true, true}},
-      {"unknown, truecolor", std::nullopt, M::kTrueColour, {M::kTrueColour, false, true, false, false, true, true}},
+      {"unknown, truecolor",
+       std::nullopt,
+       M::kTrueColour,
+       {M::kTrueColour, false, true, false, false, true, true}},
       {"xterm", xterm, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true}},
-      {"xterm, truecolor", xterm, M::kTrueColour, {M::kTrueColour, true, true, true, true, true, true}},
+      {"xterm, truecolor",
+       xterm,
+       M::kTrueColour,
+       {M::kTrueColour, true, true, true, true, true, true}},
       {"xterm, NO_COLOR", xterm, M::kNone, {M::kNone, true, true, true, true, true, true}},
       {"linux", linux, M::kAnsi16, {M::kAnsi8, true, true, false, true, true, true}},
       {"linux, truecolor", linux, M::kTrueColour, {M::kAnsi8, true, true, false, true, true, true}},
-      {"RGB, truecolor", direct, M::kTrueColour, {M::kTrueColour, true, true, false, true, true, true}},
+      {"RGB, truecolor",
+       direct,
+       M::kTrueColour,
+       {M::kTrueColour, true, true, false, true, true, true}},
       {"RGB", direct, M::kAnsi16, {M::kAnsi8, true, true, false, true, true, true}},
       {"vt100", vt100, M::kAnsi16, {M::kNone, false, true, false, false, true, true}},
-      {"vt100, truecolor", vt100, M::kTrueColour, {M::kNone, false, true, false, false, true, true}},
+      {"vt100, truecolor",
+       vt100,
+       M::kTrueColour,
+       {M::kNone, false, true, false, false, true, true}},
       {"no setab", no_setab, M::kAnsi16, {M::kNone, true, true, true, true, true, true}},
       {"other bright", other_bright, M::kAnsi16, {M::kAnsi8, true, true, true, true, true, true}},
-      {"palette numbers", urxvt, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true, true, false, true}},
+      {"palette numbers",
+       urxvt,
+       M::kAnsi16,
+       {M::kAnsi16, true, true, true, true, true, true, true, false, true}},
       {"no cuf", no_forward, M::kAnsi16, {M::kAnsi16, true, true, true, true, true, true, false}},
-      {"other forms", other_forms, M::kAnsi16, {M::kAnsi16, true, true, false, false, false, false}},
+      {"other forms",
+       other_forms,
+       M::kAnsi16,
+       {M::kAnsi16, true, true, false, false, false, false}},
       {"ansi", ansi, M::kAnsi16, {M::kAnsi8, false, true, false, true, true, true, true, true}},
       {"dumb", dumb, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
       {"vt52", vt52, M::kAnsi16, {M::kNone, false, false, false, false, false, false, false}},
@@ -655,9 +681,12 @@ TEST(TraitsFromTerminfo, FollowTheEntry) {
     std::optional<Capabilities> caps;
     bool deferred_wrap, next_line;
   };
-  const Rows rows[] = {{"unknown", std::nullopt, false, false}, {"xterm", xterm, true, true},
-                       {"vt100", vt100, true, true},           {"linux", linux_nel, true, false},
-                       {"ansi", ansi, false, true},            {"dumb", dumb, false, false},
+  const Rows rows[] = {{"unknown", std::nullopt, false, false},
+                       {"xterm", xterm, true, true},
+                       {"vt100", vt100, true, true},
+                       {"linux", linux_nel, true, false},
+                       {"ansi", ansi, false, true},
+                       {"dumb", dumb, false, false},
                        {"vt52", vt52, false, false}};
   for (const Rows& r : rows) {
     const TerminalTraits got = traits_from_terminfo(r.caps, ColourMode::kAnsi16);
@@ -706,7 +735,8 @@ class OnInstalledEntry : public ::testing::TestWithParam<const char*> {};
 TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
   const std::string term = GetParam();
   const std::optional<Capabilities> caps = find_terminal(
-      term, terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"), std::getenv("TERMINFO_DIRS")));
+      term,
+      terminfo_dirs(std::getenv("TERMINFO"), std::getenv("HOME"), std::getenv("TERMINFO_DIRS")));
   if (!caps) GTEST_SKIP() << "no terminfo entry for " << term << " on this machine";
   if (!tput_works()) GTEST_SKIP() << "no tput on this machine";
   const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kAnsi16);
@@ -722,7 +752,8 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
     if (row.use == nullptr) continue;  // the colours, below
     for (const Params& p : row.samples) {
       std::string args(row.name);
-      for (int i = 0; i < row.params; ++i) args += " " + std::to_string(p[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < row.params; ++i)
+        args += " " + std::to_string(p[static_cast<std::size_t>(i)]);
       uses.push_back({args, row.control, p[0], p[1], traits.cursor_addressing && traits.*row.use});
     }
   }
@@ -741,14 +772,13 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
     }
   }
   for (const Use& use : uses) {
-    const std::string args =
-        !use.tput_args.empty()
-            ? use.tput_args
-            : std::string(use.control == Control::kTextColour ||
-                                  use.control == Control::kIndexedText
-                              ? "setaf "
-                              : "setab ") +
-                  std::to_string(use.first);
+    const std::string args = !use.tput_args.empty()
+                                 ? use.tput_args
+                                 : std::string(use.control == Control::kTextColour ||
+                                                       use.control == Control::kIndexedText
+                                                   ? "setaf "
+                                                   : "setab ") +
+                                       std::to_string(use.first);
     const std::optional<std::string> printed = tput(term, args);
     const std::string sent = ecma48(use.control, use.first, use.second);
     EXPECT_EQ(printed == sent, use.used) << term << ": tput " << args;
@@ -781,8 +811,8 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, OnInstalledEntry,
                          ::testing::Values("xterm-256color", "tmux-256color", "screen", "linux",
-                                           "vt100", "ansi", "xterm-direct",
-                                           "rxvt-unicode-256color", "dumb", "vt52", "adm3a",
+                                           "vt100", "ansi", "xterm-direct", "rxvt-unicode-256color",
+                                           "dumb", "vt52", "adm3a",
                                            // Its colours also set intensity and blink,
                                            // which frames keep apart: none used.
                                            "linux-16color"),
@@ -796,7 +826,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, OnInstalledEntry,
 
 TEST(OnInstalledEntries, NonAnsiAddressingIsDrawnAsPlainText) {
   for (const char* term : {"vt52", "adm3a"}) {
-    const std::optional<Capabilities> caps = find_terminal(term, terminfo_dirs(nullptr, nullptr, nullptr));
+    const std::optional<Capabilities> caps =
+        find_terminal(term, terminfo_dirs(nullptr, nullptr, nullptr));
     if (!caps) GTEST_SKIP() << "no terminfo entry for " << term << " (ncurses-term) here";
     EXPECT_FALSE((*caps)[StringCap::kCup].empty()) << term;
     const TerminalTraits traits = traits_from_terminfo(caps, ColourMode::kTrueColour);
@@ -818,16 +849,16 @@ std::string describe(const Config& s) {
                      : c == ColourMode::kAnsi8      ? "ansi8"
                      : c == ColourMode::kTrueColour ? "truecolour"
                                                     : "none";
-  return std::string(mode) + (s.traits.bce ? " bce" : " no-bce") +
-         (s.traits.repeat ? " rep" : "") + (s.traits.erase_chars ? " ech" : "") +
-         (s.traits.bold ? "" : " no-bold") + (s.traits.deferred_wrap ? " xenl" : "") +
-         (s.traits.next_line ? " nel" : "") + (s.traits.blink ? " " : " no-blink ") +
-         std::to_string(s.size.rows) + "x" + std::to_string(s.size.cols);
+  return std::string(mode) + (s.traits.bce ? " bce" : " no-bce") + (s.traits.repeat ? " rep" : "") +
+         (s.traits.erase_chars ? " ech" : "") + (s.traits.bold ? "" : " no-bold") +
+         (s.traits.deferred_wrap ? " xenl" : "") + (s.traits.next_line ? " nel" : "") +
+         (s.traits.blink ? " " : " no-blink ") + std::to_string(s.size.rows) + "x" +
+         std::to_string(s.size.cols);
 }
 
 // Random drawing: mostly text, some colour changes, line ends, clears.
 void scribble(Screen& screen, std::mt19937& random, int operations) {
-  static const std::uint8_t kBytes[] = {'a', 'Z', '0', ' ', ' ', ' ', '%', 0xCD, 0xBA, 0x80,
+  static const std::uint8_t kBytes[] = {'a',  'Z',  '0',  ' ',  ' ',  ' ',  '%',  0xCD, 0xBA, 0x80,
                                         0xE0, 0xFF, 0x00, 0x01, 0x1B, 0x7F, 0xB3, '\r', '\n'};
   std::uniform_int_distribution<int> pick(0, 99);
   std::uniform_int_distribution<int> byte(0, sizeof kBytes - 1);
@@ -880,11 +911,10 @@ void expect_terminal_shows(const testterm::AnsiScreen& term, const Screen& scree
       same = same && (blank || got.blink == (config.traits.blink && want.blink));
       if (!same) {
         ++wrong;
-        ADD_FAILURE() << describe(config) << " frame " << frame << " cell " << row << ","
-                      << col << ": want '" << utf8_glyphs()[want.ch] << "' "
-                      << int(want.fg) << "/" << int(want.bg) << " blink " << want.blink
-                      << ", got '" << got.glyph << "' " << got.fg << "/" << got.bg
-                      << " blink " << got.blink;
+        ADD_FAILURE() << describe(config) << " frame " << frame << " cell " << row << "," << col
+                      << ": want '" << utf8_glyphs()[want.ch] << "' " << int(want.fg) << "/"
+                      << int(want.bg) << " blink " << want.blink << ", got '" << got.glyph << "' "
+                      << got.fg << "/" << got.bg << " blink " << got.blink;
       }
     }
   }
@@ -911,8 +941,8 @@ TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
       // The wrap deferred (am with xenl), with NEL and without.
       all.push_back(
           TerminalTraits{mode, bce, true, bce, true, true, true, true, false, false, true, true});
-      all.push_back(
-          TerminalTraits{mode, bce, true, !bce, true, true, true, false, false, false, true, false});
+      all.push_back(TerminalTraits{mode, bce, true, !bce, true, true, true, false, false, false,
+                                   true, false});
     }
   }
   for (const TerminalSize size : sizes) {

@@ -9,9 +9,7 @@
 namespace console {
 namespace {
 
-void write(Screen& screen, const std::string& text) {
-  screen.console_write(text);
-}
+void write(Screen& screen, const std::string& text) { screen.console_write(text); }
 
 std::string row_text(const Screen& screen, int row) {
   std::string text;
@@ -35,7 +33,7 @@ struct CursorCase {
   const char* name;
   int start_row;  // rows moved down with "\n" before the text
   std::string text;
-  int row, col;   // cursor afterwards
+  int row, col;  // cursor afterwards
 };
 
 void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
@@ -53,16 +51,16 @@ TEST_P(ScreenCursor, MovesAsTheConsoleDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenCursor,
-    ::testing::Values(
-        CursorCase{"OneColumnPerCharacter", 0, "abc", 0, 3},
-        CursorCase{"ReturnGoesToColumnOne", 0, "abc\r", 0, 0},
-        CursorCase{"LineFeedKeepsTheColumn", 0, "abc\n", 1, 3},
-        CursorCase{"WrapsRightAfterTheLastColumn", 0, std::string(80, 'x'), 1, 0},
-        CursorCase{"EightyAndALineEndLeaveAnEmptyRow", 0, std::string(80, 'x') + "\r\n", 2, 0},
-        CursorCase{"EightyOneWrapOne", 0, std::string(81, 'x'), 1, 1},
-        CursorCase{"LineFeedOnTheLastRowStays", 24, "ab\n", 24, 2},
-        CursorCase{"WrapOnTheLastRowStays", 24, std::string(80, 'x'), 24, 0},
-        CursorCase{"ManyLineFeedsStopAtTheBottom", 0, std::string(40, '\n'), 24, 0}),
+    ::testing::Values(CursorCase{"OneColumnPerCharacter", 0, "abc", 0, 3},
+                      CursorCase{"ReturnGoesToColumnOne", 0, "abc\r", 0, 0},
+                      CursorCase{"LineFeedKeepsTheColumn", 0, "abc\n", 1, 3},
+                      CursorCase{"WrapsRightAfterTheLastColumn", 0, std::string(80, 'x'), 1, 0},
+                      CursorCase{"EightyAndALineEndLeaveAnEmptyRow", 0,
+                                 std::string(80, 'x') + "\r\n", 2, 0},
+                      CursorCase{"EightyOneWrapOne", 0, std::string(81, 'x'), 1, 1},
+                      CursorCase{"LineFeedOnTheLastRowStays", 24, "ab\n", 24, 2},
+                      CursorCase{"WrapOnTheLastRowStays", 24, std::string(80, 'x'), 24, 0},
+                      CursorCase{"ManyLineFeedsStopAtTheBottom", 0, std::string(40, '\n'), 24, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenWrap, TheEightyFirstCharacterStartsTheNextRow) {

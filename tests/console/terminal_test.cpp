@@ -153,8 +153,8 @@ TEST_F(PseudoTerminal, SignalRestoreResetsPlacesAndGivesModesBack) {
 TEST_F(PseudoTerminal, TheModesHandedBackAreThoseFoundWhenLastTaken) {
   struct Case {
     const char* name;
-    bool stop_seen;      // the handler gave the modes back before the stop
-    bool user_changes;   // intr ^K, no ixon, as `stty intr ^K -ixon`
+    bool stop_seen;     // the handler gave the modes back before the stop
+    bool user_changes;  // intr ^K, no ixon, as `stty intr ^K -ixon`
   };
   constexpr cc_t kCtrlK = 0x0B;
   for (const Case c : {Case{"stop seen", true, true}, Case{"stop not seen", false, true},
@@ -225,11 +225,9 @@ class Congested : public ::testing::Test {
   // Fill the pipe, leaving `room` bytes free; false if it cannot be done.
   bool fill(std::size_t room) {
     const std::string block(4096, 'x');
-    while (::write(ends_[1], block.data(), block.size()) > 0) {
-    }
+    while (::write(ends_[1], block.data(), block.size()) > 0) {}
     const std::string one(1, 'x');
-    while (::write(ends_[1], one.data(), 1) == 1) {
-    }
+    while (::write(ends_[1], one.data(), 1) == 1) {}
     std::string taken(room, '\0');
     return room == 0 || ::read(ends_[0], taken.data(), room) == static_cast<ssize_t>(room);
   }
@@ -328,8 +326,9 @@ TEST(SizeFromEnvironment, TakesPositiveNumbersElseThePcScreen) {
     TerminalSize size;
   };
   const Case cases[] = {
-      {nullptr, nullptr, {25, 80}}, {"10", "40", {10, 40}},  {"60", nullptr, {60, 80}},
-      {"", "132", {25, 132}},       {"0", "-5", {25, 80}},   {"12x", " 40", {25, 80}},
+      {nullptr, nullptr, {25, 80}}, {"10", "40", {10, 40}},
+      {"60", nullptr, {60, 80}},    {"", "132", {25, 132}},
+      {"0", "-5", {25, 80}},        {"12x", " 40", {25, 80}},
       {"+10", "4e1", {25, 80}},     {"99999999999", "2147483647", {25, 2147483647}},
   };
   for (const Case& c : cases) {
@@ -350,7 +349,8 @@ TEST_F(PseudoTerminal, ATerminalWithoutASizeIsDrawnAtTheSizeItWasGiven) {
   const Case cases[] = {{0, 0, {10, 40}}, {20, 60, {20, 60}}};
   for (const Case& c : cases) {
     resize(c.rows, c.cols);
-    Terminal terminal(::dup(slave_), traits, make_glyph_table("UTF-8"), false, TerminalSize{10, 40});
+    Terminal terminal(::dup(slave_), traits, make_glyph_table("UTF-8"), false,
+                      TerminalSize{10, 40});
     terminal.show(screen);
     EXPECT_EQ(drain(), frame_of(screen, c.seen)) << c.rows << "x" << c.cols;
   }
@@ -363,10 +363,10 @@ TEST(ColourModeFromEnvironment, FollowsNoColorThenColorterm) {
     ColourMode mode;
   };
   const Case cases[] = {
-      {nullptr, nullptr, ColourMode::kAnsi16},       {"truecolor", nullptr, ColourMode::kTrueColour},
-      {"24bit", nullptr, ColourMode::kTrueColour},   {"yes", nullptr, ColourMode::kAnsi16},
-      {"", nullptr, ColourMode::kAnsi16},            {"truecolor", "1", ColourMode::kNone},
-      {nullptr, "anything", ColourMode::kNone},      {"truecolor", "", ColourMode::kTrueColour},
+      {nullptr, nullptr, ColourMode::kAnsi16},     {"truecolor", nullptr, ColourMode::kTrueColour},
+      {"24bit", nullptr, ColourMode::kTrueColour}, {"yes", nullptr, ColourMode::kAnsi16},
+      {"", nullptr, ColourMode::kAnsi16},          {"truecolor", "1", ColourMode::kNone},
+      {nullptr, "anything", ColourMode::kNone},    {"truecolor", "", ColourMode::kTrueColour},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(colour_mode(c.colorterm, c.no_color), c.mode)
@@ -384,10 +384,10 @@ TEST(TerminalEntry, WithoutAnEntryDumbIsPlainTextAndAnyOtherAnsi) {
     std::optional<Capabilities> used;
   };
   const Case cases[] = {
-      {"dumb", std::nullopt, Capabilities{}},   // plain text lines, as dumb's own entry
-      {"xterm", std::nullopt, std::nullopt},    // ANSI, 16 colours, no bce
+      {"dumb", std::nullopt, Capabilities{}},  // plain text lines, as dumb's own entry
+      {"xterm", std::nullopt, std::nullopt},   // ANSI, 16 colours, no bce
       {"dumb-ish", std::nullopt, std::nullopt},
-      {"dumb", listed, listed},                 // an entry found is always the one used
+      {"dumb", listed, listed},  // an entry found is always the one used
       {"xterm", listed, listed},
   };
   for (const Case& c : cases) EXPECT_EQ(entry_or_fallback(c.term, c.found), c.used) << c.term;

@@ -47,7 +47,8 @@ struct EntryBuilder {
     const int boolean_count = booleans.empty() ? 0 : booleans.rbegin()->first + 1;
     const int number_count = numbers.empty() ? 0 : numbers.rbegin()->first + 1;
     int string_count = strings.empty() ? 0 : strings.rbegin()->first + 1;
-    if (!string_offsets.empty()) string_count = std::max(string_count, string_offsets.rbegin()->first + 1);
+    if (!string_offsets.empty())
+      string_count = std::max(string_count, string_offsets.rbegin()->first + 1);
     std::string table;
     std::string offsets;
     for (int i = 0; i < string_count; ++i) {
@@ -169,7 +170,9 @@ TEST(TerminfoExpand, PutsTheParametersInAsTheLanguageSays) {
       {"%p1%c\x1b[%p2%{1}%-%db", {'x', 5}, "x\x1b[4b"},
       {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", {3}, "\x1b[33m"},
       {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", {12}, "\x1b[94m"},
-      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", {200}, "\x1b[38;5;200m"},
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+       {200},
+       "\x1b[38;5;200m"},
       {"%?%p1%t%?%p2%tAB%eA%;%eN%;.", {1, 0}, "A."},  // nested
       {"%?%p1%t%?%p2%tAB%eA%;%eN%;.", {0, 1}, "N."},
       {"%p1%PaX%ga%ga%*%d", {7}, "X49"},  // variables, arithmetic
@@ -179,8 +182,8 @@ TEST(TerminfoExpand, PutsTheParametersInAsTheLanguageSays) {
       {"\x1b[H\x1b[J$<50>", {}, "\x1b[H\x1b[J"},  // padding left out
       {"\x1b[5m$<2*/>", {}, "\x1b[5m"},
       {"100%% $x$<no>", {}, "100% $x$<no>"},
-      {"%d", {}, "0"},  // an empty stack gives 0
-      {"%p1%c", {0}, "\x80"},  // a NUL would end the string
+      {"%d", {}, "0"},            // an empty stack gives 0
+      {"%p1%c", {0}, "\x80"},     // a NUL would end the string
       {"%s", {1}, std::nullopt},  // string parameters: not here
       {"%p0%d", {1}, std::nullopt},
       {"%{12", {}, std::nullopt},
@@ -232,8 +235,8 @@ TEST(TerminfoDirs, SearchTheUsersThenTheSystemsDirectories) {
 class TerminfoFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("terminfo-test-" + std::to_string(::getpid()));
+    root_ =
+        std::filesystem::temp_directory_path() / ("terminfo-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_);
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
@@ -246,7 +249,9 @@ class TerminfoFiles : public ::testing::Test {
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << e.build();
   }
-  static bool bce(const std::optional<Capabilities>& caps) { return caps && (*caps)[BoolCap::kBce]; }
+  static bool bce(const std::optional<Capabilities>& caps) {
+    return caps && (*caps)[BoolCap::kBce];
+  }
 
   std::filesystem::path root_;
 };
@@ -286,8 +291,12 @@ TEST_F(TerminfoFiles, PassesOverWhatIsNoReadableEntry) {
   };
   const Case cases[] = {
       {"empty", [](const std::filesystem::path& at) { std::ofstream(at, std::ios::binary); }},
-      {"a directory", [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }},
-      {"junk", [](const std::filesystem::path& at) { std::ofstream(at, std::ios::binary) << "not an entry at all"; }},
+      {"a directory",
+       [](const std::filesystem::path& at) { std::filesystem::create_directory(at); }},
+      {"junk",
+       [](const std::filesystem::path& at) {
+         std::ofstream(at, std::ios::binary) << "not an entry at all";
+       }},
       {"a wrong magic",
        [](const std::filesystem::path& at) {
          std::string entry = EntryBuilder{}.build();
@@ -296,11 +305,14 @@ TEST_F(TerminfoFiles, PassesOverWhatIsNoReadableEntry) {
        }},
       {"over the size limit",
        [](const std::filesystem::path& at) {
-         std::ofstream(at, std::ios::binary) << EntryBuilder{}.build() << std::string(1 << 16, '\0');
+         std::ofstream(at, std::ios::binary)
+             << EntryBuilder{}.build() << std::string(1 << 16, '\0');
        }},
       {"a FIFO", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
-      {"a device", [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); }},
-      {"a link to itself", [](const std::filesystem::path& at) { std::filesystem::create_symlink(at, at); }},
+      {"a device",
+       [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+      {"a link to itself",
+       [](const std::filesystem::path& at) { std::filesystem::create_symlink(at, at); }},
   };
   const std::vector<std::string> dirs = {dir("bad"), dir("good")};
   for (const Case& c : cases) {
@@ -348,7 +360,8 @@ TEST_F(CompiledEntry, ReadsBothFormatsAsTicWritesThem) {
       // Extended capabilities after the standard ones, their numbers 16-bit.
       {"older-tc", "\tcolors#8, pairs#64, Tc,\n", kLegacy, 8, true},
       {"older-rgb", "\tcolors#8, pairs#64, U8#1, RGB#8,\n", kLegacy, 8, true},
-      {"wider-rgb", "\tcolors#0x1000000, pairs#0x10000, U8#1, RGB#8,\n", kExtended, 0x1000000, true},
+      {"wider-rgb", "\tcolors#0x1000000, pairs#0x10000, U8#1, RGB#8,\n", kExtended, 0x1000000,
+       true},
   };
   for (const Case& c : cases) {
     const int magic = compile(c.name, common + c.numbers);
@@ -386,14 +399,15 @@ std::string unescape(const std::string& text) {
     } else if (c == '\\' && i + 1 < text.size()) {
       const char next = text[++i];
       static const std::map<char, char> kSimple = {
-          {'E', '\x1b'}, {'e', '\x1b'}, {'n', '\n'}, {'l', '\n'}, {'r', '\r'}, {'t', '\t'},
-          {'b', '\b'},   {'f', '\f'},   {'s', ' '},  {'^', '^'},  {'\\', '\\'}, {',', ','},
-          {':', ':'},    {'a', '\a'}};
+          {'E', '\x1b'}, {'e', '\x1b'}, {'n', '\n'}, {'l', '\n'}, {'r', '\r'},
+          {'t', '\t'},   {'b', '\b'},   {'f', '\f'}, {'s', ' '},  {'^', '^'},
+          {'\\', '\\'},  {',', ','},    {':', ':'},  {'a', '\a'}};
       if (auto s = kSimple.find(next); s != kSimple.end()) {
         out += s->second;
       } else if (next >= '0' && next <= '7') {
         int value = next - '0';
-        for (int k = 0; k < 2 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7'; ++k) {
+        for (int k = 0; k < 2 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7';
+             ++k) {
           value = value * 8 + (text[++i] - '0');
         }
         out += value == 0 ? '\x80' : static_cast<char>(value);

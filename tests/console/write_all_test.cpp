@@ -35,10 +35,8 @@ class FullPipe : public ::testing::Test {
   }
   void fill(std::size_t room) {
     const std::string block(4096, 'x');
-    while (::write(ends_[1], block.data(), block.size()) > 0) {
-    }
-    while (::write(ends_[1], "x", 1) == 1) {
-    }
+    while (::write(ends_[1], block.data(), block.size()) > 0) {}
+    while (::write(ends_[1], "x", 1) == 1) {}
     std::string taken(room, '\0');
     ASSERT_EQ(::read(ends_[0], taken.data(), room), static_cast<ssize_t>(room));
   }

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   int blinking = 0;
   for (int i = 0; i < console::kColumns * console::kRows; ++i) {
     const auto ch = static_cast<unsigned char>((*screen)[2 * static_cast<std::size_t>(i)]);
-    const auto attribute = static_cast<unsigned char>((*screen)[2 * static_cast<std::size_t>(i) + 1]);
+    const auto attribute =
+        static_cast<unsigned char>((*screen)[2 * static_cast<std::size_t>(i) + 1]);
     if ((attribute & kBlinkBit) != 0) ++blinking;
     picture.cells[static_cast<std::size_t>(i)] =
         golden::Shown{golden::cp866_to_unicode(ch), attribute & 15, (attribute >> 4) & 7};

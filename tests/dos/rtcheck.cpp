@@ -31,7 +31,8 @@ void check_format() {
   check(std::strcmp(text, "ff 0XFF 10 +5  5") == 0, "bases and signs");
   std::snprintf(text, sizeof text, "%lld", static_cast<long long>(INT64_MIN));
   check(std::strcmp(text, "-9223372036854775808") == 0, "%lld of the least");
-  std::snprintf(text, sizeof text, "%llu %u", static_cast<unsigned long long>(UINT64_MAX), UINT32_MAX);
+  std::snprintf(text, sizeof text, "%llu %u", static_cast<unsigned long long>(UINT64_MAX),
+                UINT32_MAX);
   check(std::strcmp(text, "18446744073709551615 4294967295") == 0, "%llu and %u of the most");
   std::snprintf(text, sizeof text, "%.3s|%-4s|%*d|%c%%", "abcdef", "ab", 4, 7, 'x');
   check(std::strcmp(text, "abc|ab  |   7|x%") == 0, "strings, star width, %c and %%");
@@ -48,7 +49,8 @@ void check_division() {
     std::uint64_t quotient;
     std::uint64_t remainder;
   };
-#define CASE(n, d) Case{n, d, (n) / (d), (n) % (d)}
+#define CASE(n, d) \
+  Case { n, d, (n) / (d), (n) % (d) }
   static constexpr Case cases[] = {
       CASE(0ull, 1ull),
       CASE(UINT64_MAX, 1ull),
@@ -72,10 +74,16 @@ void check_division() {
     std::int64_t quotient;
     std::int64_t remainder;
   };
-#define CASE(n, d) Signed{n, d, (n) / (d), (n) % (d)}
+#define CASE(n, d) \
+  Signed { n, d, (n) / (d), (n) % (d) }
   static constexpr Signed signed_cases[] = {
-      CASE(-7ll, 2ll), CASE(7ll, -2ll), CASE(-7ll, -2ll), CASE(INT64_MIN, 1ll),
-      CASE(INT64_MIN, -3ll), CASE(INT64_MAX, -1ll), CASE(-1000000000000ll, 7ll),
+      CASE(-7ll, 2ll),
+      CASE(7ll, -2ll),
+      CASE(-7ll, -2ll),
+      CASE(INT64_MIN, 1ll),
+      CASE(INT64_MIN, -3ll),
+      CASE(INT64_MAX, -1ll),
+      CASE(-1000000000000ll, 7ll),
   };
 #undef CASE
   for (const Signed& c : signed_cases) {
@@ -98,7 +106,8 @@ void check_heap() {
   }
   bool intact = true;
   for (int i = 0; i < kBlocks; ++i) {
-    for (std::size_t k = 0; blocks[i] != nullptr && k < kBlock; ++k) intact = intact && blocks[i][k] == 'a' + i;
+    for (std::size_t k = 0; blocks[i] != nullptr && k < kBlock; ++k)
+      intact = intact && blocks[i][k] == 'a' + i;
   }
   check(intact, "blocks in use overlap");
   constexpr int kFreeOrder[kBlocks] = {1, 3, 5, 7, 0, 2, 6, 4};

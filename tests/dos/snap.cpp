@@ -180,7 +180,8 @@ void make_tail(std::uint8_t (&tail)[kTailRoom], int argc, char** argv) {
 
 std::uint32_t decimal(const char* text) {
   std::uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + static_cast<std::uint32_t>(*text - '0');
+  for (; *text >= '0' && *text <= '9'; ++text)
+    value = value * 10 + static_cast<std::uint32_t>(*text - '0');
   return value;
 }
 
@@ -213,14 +214,14 @@ int main(int argc, char** argv) {
   static std::uint8_t tail[kTailRoom];
   make_tail(tail, argc, argv);
   const std::uint16_t segment = dos::own_segment();
-  ExecBlock block{0, static_cast<std::uint16_t>(dos::offset(tail)), segment,
-                  kFcb1, segment, kFcb2, segment};
+  ExecBlock block{
+      0, static_cast<std::uint16_t>(dos::offset(tail)), segment, kFcb1, segment, kFcb2, segment};
 
   snap_target = decimal(argv[1]);
   snap_old_timer = dos::get_vector(kTimerVector);
-  dos::set_vector(kTimerVector,
-                  dos::Vector{static_cast<std::uint16_t>(dos::offset(reinterpret_cast<const void*>(&snap_timer))),
-                              dos::code_segment()});
+  dos::set_vector(kTimerVector, dos::Vector{static_cast<std::uint16_t>(dos::offset(
+                                                reinterpret_cast<const void*>(&snap_timer))),
+                                            dos::code_segment()});
   const std::uint32_t started = snap_exec(argv[3], &block);
   dos::set_vector(kTimerVector, snap_old_timer);
   if ((started & kExecFailed) != 0) {

@@ -128,8 +128,14 @@ void apply_sgr(Pen& pen, std::string_view text) {
         read_extended(params, i, ignored_colour, ignored_form);
         break;
       }
-      case 39: pen.fg = kDefaultColour; pen.fg_form = ColourForm::none; break;
-      case 49: pen.bg = kDefaultColour; pen.bg_form = ColourForm::none; break;
+      case 39:
+        pen.fg = kDefaultColour;
+        pen.fg_form = ColourForm::none;
+        break;
+      case 49:
+        pen.bg = kDefaultColour;
+        pen.bg_form = ColourForm::none;
+        break;
       default:
         if (code >= 30 && code <= 37) {
           pen.fg = dos_from_ansi(code - 30);
@@ -248,8 +254,7 @@ int dos_from_ansi(int ansi) {
 
 int dos_from_rgb(int r, int g, int b) {
   const std::uint32_t rgb = (static_cast<std::uint32_t>(r) << 16) |
-                            (static_cast<std::uint32_t>(g) << 8) |
-                            static_cast<std::uint32_t>(b);
+                            (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
   for (std::size_t i = 0; i < kVgaPalette.size(); ++i) {
     if (kVgaPalette[i] == rgb) return static_cast<int>(i);
   }

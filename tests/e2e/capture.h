@@ -66,7 +66,7 @@ struct TermScreen {
 // ANSI colour codes to DOS colour numbers: the ANSI order is black, red,
 // green, yellow, blue, magenta, cyan, white; DOS swaps red and blue, and
 // cyan and yellow (brown).
-int dos_from_ansi(int ansi);           // 0..15, bright ones 8..15
+int dos_from_ansi(int ansi);            // 0..15, bright ones 8..15
 int dos_from_rgb(int r, int g, int b);  // the VGA text palette, else foreign
 
 // Reads a capture of kRows lines. Cells past a line's end keep the default

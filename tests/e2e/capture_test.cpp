@@ -30,12 +30,25 @@ TEST(ColourNumbers, VgaPaletteGivesDosNumbersAndNothingElseMatches) {
     int rgb;
     int dos;
   } cases[] = {
-      {0x000000, 0},  {0x0000AA, 1},  {0x00AA00, 2},  {0x00AAAA, 3},
-      {0xAA0000, 4},  {0xAA00AA, 5},  {0xAA5500, 6},  {0xAAAAAA, 7},
-      {0x555555, 8},  {0x5555FF, 9},  {0x55FF55, 10}, {0x55FFFF, 11},
-      {0xFF5555, 12}, {0xFF55FF, 13}, {0xFFFF55, 14}, {0xFFFFFF, 15},
+      {0x000000, 0},
+      {0x0000AA, 1},
+      {0x00AA00, 2},
+      {0x00AAAA, 3},
+      {0xAA0000, 4},
+      {0xAA00AA, 5},
+      {0xAA5500, 6},
+      {0xAAAAAA, 7},
+      {0x555555, 8},
+      {0x5555FF, 9},
+      {0x55FF55, 10},
+      {0x55FFFF, 11},
+      {0xFF5555, 12},
+      {0xFF55FF, 13},
+      {0xFFFF55, 14},
+      {0xFFFFFF, 15},
       // brown is not dark yellow
-      {0xAAAA00, kForeignColour}, {0x010101, kForeignColour},
+      {0xAAAA00, kForeignColour},
+      {0x010101, kForeignColour},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dos_from_rgb(c.rgb >> 16, (c.rgb >> 8) & 0xFF, c.rgb & 0xFF), c.dos)
@@ -102,7 +115,8 @@ TEST(ParseCapture, AttributesCarryOverToTheNextLine) {
 TEST(ParseCapture, AttributesOtherThanColourAreKept) {
   const TermScreen screen =
       parse_capture(capture_of("\x1b[1m\x1b[31mA\x1b[0m\x1b[31m\x1b[49mB\x1b[7mC\x1b[0;4:3mD"
-                               "\x1b[0m\x0eq\x0f" "E"));
+                               "\x1b[0m\x0eq\x0f"
+                               "E"));
   EXPECT_EQ(screen.at(0, 0).attributes, kBold);
   EXPECT_EQ(screen.at(0, 0).fg, 4);
   EXPECT_EQ(screen.at(0, 1).attributes, 0u);

@@ -222,20 +222,16 @@ TEST_P(CardletStopped, LeavesTheTerminalAsTheShellExpects) {
   EXPECT_TRUE(screen.cursor_visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, CardletStopped,
-                         ::testing::Values(Stop{"AtItsEnd", 0, 1}, Stop{"ByInterrupt", SIGINT, 21},
-                                           Stop{"ByTerminate", SIGTERM, 21},
-                                           Stop{"ByHangUp", SIGHUP, 21}, Stop{"ByQuit", SIGQUIT, 21},
-                                           Stop{"ByAbort", SIGABRT, 21},
-                                           Stop{"BySegmentationFault", SIGSEGV, 21},
-                                           Stop{"ByUserSignal", SIGUSR1, 21},
-                                           Stop{"ByAlarm", SIGALRM, 21},
-                                           Stop{"ByBrokenPipe", SIGPIPE, 21},
-                                           Stop{"ByInputReady", SIGIO, 21},
-                                           Stop{"ByStackFault", SIGSTKFLT, 21},
-                                           Stop{"ByFirstRealTime", SIGRTMIN, 21},
-                                           Stop{"ByLastRealTime", SIGRTMAX, 21}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, CardletStopped,
+    ::testing::Values(Stop{"AtItsEnd", 0, 1}, Stop{"ByInterrupt", SIGINT, 21},
+                      Stop{"ByTerminate", SIGTERM, 21}, Stop{"ByHangUp", SIGHUP, 21},
+                      Stop{"ByQuit", SIGQUIT, 21}, Stop{"ByAbort", SIGABRT, 21},
+                      Stop{"BySegmentationFault", SIGSEGV, 21}, Stop{"ByUserSignal", SIGUSR1, 21},
+                      Stop{"ByAlarm", SIGALRM, 21}, Stop{"ByBrokenPipe", SIGPIPE, 21},
+                      Stop{"ByInputReady", SIGIO, 21}, Stop{"ByStackFault", SIGSTKFLT, 21},
+                      Stop{"ByFirstRealTime", SIGRTMIN, 21}, Stop{"ByLastRealTime", SIGRTMAX, 21}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
@@ -394,11 +390,10 @@ TEST_P(CardletUnderJobControl, StopsWithTheShellsModesAndComesBackWhole) {
   EXPECT_TRUE(modes_restored(end.stty));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shells, CardletUnderJobControl,
-    ::testing::Values(Shell{"Dash", {"dash", "-i"}},
-                      Shell{"Bash", {"bash", "--norc", "--noprofile", "-i"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shells, CardletUnderJobControl,
+                         ::testing::Values(Shell{"Dash", {"dash", "-i"}},
+                                           Shell{"Bash", {"bash", "--norc", "--noprofile", "-i"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
@@ -468,7 +463,8 @@ std::string bytes_sent(const BytesCase& c, const TempDir& dir) {
     }
     if (resized < c.resizes && now >= next_resize) {
       ++resized;
-      size.ws_col = static_cast<unsigned short>(resized < c.resizes ? kColumns - 20 + resized : kColumns);
+      size.ws_col =
+          static_cast<unsigned short>(resized < c.resizes ? kColumns - 20 + resized : kColumns);
       ::ioctl(master, TIOCSWINSZ, &size);
       next_resize = now + kResizeStep;
     }
@@ -504,12 +500,13 @@ TEST_P(CardletBytes, PlainTextOnceWithoutAnsiAddressing) {
   EXPECT_EQ(count_of(bytes, kCardTitle), 1) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, CardletBytes,
-    ::testing::Values(BytesCase{"Dumb", "dumb", {}}, BytesCase{"DumbResized", "dumb", {}, 20},
-                      BytesCase{"Vt52", "vt52", {}}, BytesCase{"Vt52Resized", "vt52", {}, 5},
-                      BytesCase{"Adm3a", "adm3a", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, CardletBytes,
+                         ::testing::Values(BytesCase{"Dumb", "dumb", {}},
+                                           BytesCase{"DumbResized", "dumb", {}, 20},
+                                           BytesCase{"Vt52", "vt52", {}},
+                                           BytesCase{"Vt52Resized", "vt52", {}, 5},
+                                           BytesCase{"Adm3a", "adm3a", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class CardletEightColourBytes : public ::testing::TestWithParam<BytesCase> {};
 
@@ -529,11 +526,10 @@ TEST_P(CardletEightColourBytes, KeepTheBaseColoursWhateverColortermSays) {
   EXPECT_EQ(count_of(bytes, kCardTitle), 1) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, CardletEightColourBytes,
-    ::testing::Values(BytesCase{"Screen", "screen", {"COLORTERM=truecolor"}},
-                      BytesCase{"Linux", "linux", {"COLORTERM=24bit"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, CardletEightColourBytes,
+                         ::testing::Values(BytesCase{"Screen", "screen", {"COLORTERM=truecolor"}},
+                                           BytesCase{"Linux", "linux", {"COLORTERM=24bit"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Where the cursor stands after the bytes so far, as a terminal of 80x25
 // with auto margins and no deferred wrap places it; whether any glyph was

@@ -76,8 +76,8 @@ std::vector<std::string> lines_of(const std::string& text) {
       report << "\n" << where << "\n  expected: " << w << "\n  actual:   " << g;
     }
   }
-  return ::testing::AssertionFailure() << differing << " lines of the picture differ"
-                                       << report.str();
+  return ::testing::AssertionFailure()
+         << differing << " lines of the picture differ" << report.str();
 }
 
 ::testing::AssertionResult every_cell_coloured(const TermScreen& screen) {

@@ -94,8 +94,9 @@ void compare_rows(const char* name, const std::vector<std::string>& want,
     for (std::size_t r = 0; r < want.size() || r < got.size(); ++r) {
       const std::string w = r < want.size() ? want[r] : "";
       const std::string g = r < got.size() ? got[r] : "";
-      if (w != g) note(outcome.faults, std::string(name) + " row " + std::to_string(r + 1) +
-                                           ": want [" + w + "] got [" + g + "]");
+      if (w != g)
+        note(outcome.faults, std::string(name) + " row " + std::to_string(r + 1) + ": want [" + w +
+                                 "] got [" + g + "]");
     }
   }
 }
@@ -118,8 +119,8 @@ std::size_t compare_backgrounds(const std::vector<std::string>& want,
         ++slipped;
         note(outcome.slips, place(r, c) + ": black shown as " + std::string(1, g));
       } else {
-        note(outcome.faults, "bg " + place(r, c) + ": want " + std::string(1, w) + " got " +
-                                 std::string(1, g));
+        note(outcome.faults,
+             "bg " + place(r, c) + ": want " + std::string(1, w) + " got " + std::string(1, g));
       }
     }
   }
@@ -128,9 +129,10 @@ std::size_t compare_backgrounds(const std::vector<std::string>& want,
 }
 
 int usage() {
-  std::fputs("usage: console_screen EXPECTED CAPTURE ROW COL\n"
-             "       console_screen --picture CAPTURE ROW COL\n",
-             stderr);
+  std::fputs(
+      "usage: console_screen EXPECTED CAPTURE ROW COL\n"
+      "       console_screen --picture CAPTURE ROW COL\n",
+      stderr);
   return 2;
 }
 

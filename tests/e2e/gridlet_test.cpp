@@ -54,8 +54,7 @@ constexpr int kBlankText = 15;  // what the title card leaves current
 constexpr int kBlankBackground = 0;
 
 const std::u32string kDataOpenFailed = U"Ошибка при открытии файла данных function.dat";
-const std::u32string kResultOpenFailed =
-    U"Ошибка при открытии файла результатов function.txt";
+const std::u32string kResultOpenFailed = U"Ошибка при открытии файла результатов function.txt";
 const std::u32string kReadFailed = U"Ошибка при чтении файла данных function.dat";
 const std::u32string kWriteFailed = U"Ошибка при записи файла результатов function.txt";
 const std::u32string kDone = U"Вывод данных завершён! Ваши результаты в function.txt";
@@ -118,17 +117,36 @@ struct Value {
 
 // Thirty values whose number texts are known, row by row.
 constexpr std::array<std::array<Value, 6>, 5> kValues = {{
-    {{{"1", "1e+00"}, {"1.5", "1.5e+00"}, {"-2.25", "-2.25e+00"}, {"0.1", "1e-01"},
-      {"12345.678", "1.2346e+04"}, {"-1.23456", "-1.2346e+00"}}},
-    {{{"0", "0e+00"}, {"-0", "0e+00"}, {"0.25", "2.5e-01"}, {"-0.001", "-1e-03"},
-      {"15", "1.5e+01"}, {"123456", "1.2346e+05"}}},
-    {{{"99999.5", "1e+05"}, {"9.99995", "1e+01"}, {"0.99999994", "1e+00"},
-      {"0.00001", "1e-05"}, {"0.333333343", "3.3333e-01"}, {"0.6666667", "6.6667e-01"}}},
-    {{{"3.4028235e38", "3.4028e+38"}, {"-3.4028235e38", "-3.4028e+38"},
-      {"1.4e-45", "1.4013e-45"}, {"1.03125", "1.0313e+00"}, {"65098.5", "6.5098e+04"},
+    {{{"1", "1e+00"},
+      {"1.5", "1.5e+00"},
+      {"-2.25", "-2.25e+00"},
+      {"0.1", "1e-01"},
+      {"12345.678", "1.2346e+04"},
+      {"-1.23456", "-1.2346e+00"}}},
+    {{{"0", "0e+00"},
+      {"-0", "0e+00"},
+      {"0.25", "2.5e-01"},
+      {"-0.001", "-1e-03"},
+      {"15", "1.5e+01"},
+      {"123456", "1.2346e+05"}}},
+    {{{"99999.5", "1e+05"},
+      {"9.99995", "1e+01"},
+      {"0.99999994", "1e+00"},
+      {"0.00001", "1e-05"},
+      {"0.333333343", "3.3333e-01"},
+      {"0.6666667", "6.6667e-01"}}},
+    {{{"3.4028235e38", "3.4028e+38"},
+      {"-3.4028235e38", "-3.4028e+38"},
+      {"1.4e-45", "1.4013e-45"},
+      {"1.03125", "1.0313e+00"},
+      {"65098.5", "6.5098e+04"},
       {"1e40", "3.4028e+38"}}},
-    {{{"+5", "5e+00"}, {".5", "5e-01"}, {"5.", "5e+00"}, {"1E3", "1e+03"},
-      {"2.5e-3", "2.5e-03"}, {"-1e40", "-3.4028e+38"}}},
+    {{{"+5", "5e+00"},
+      {".5", "5e-01"},
+      {"5.", "5e+00"},
+      {"1E3", "1e+03"},
+      {"2.5e-3", "2.5e-03"},
+      {"-1e40", "-3.4028e+38"}}},
 }};
 
 const std::array<std::u32string, 6> kHeader = {
@@ -256,8 +274,8 @@ const Scenario kScenarios[] = {
        write_bytes(p.work / kResult, kOldResult);
      },
      false, Outcome::done, Result::fixture_table},
-    {"EmptyDataFile", [](const Place& p) { write_bytes(p.work / kData, ""); }, false,
-     Outcome::done, Result::zeros_table},
+    {"EmptyDataFile", [](const Place& p) { write_bytes(p.work / kData, ""); }, false, Outcome::done,
+     Result::zeros_table},
     {"NoDataFile", [](const Place&) {}, false, Outcome::data_open_failed, Result::nothing},
     {"DataFileIsADirectory", [](const Place& p) { fs::create_directory(p.work / kData); }, false,
      Outcome::data_open_failed, Result::nothing},
@@ -287,9 +305,8 @@ const Scenario kScenarios[] = {
        fs::create_symlink(kFullDevice, p.work / kResult);
      },
      false, Outcome::write_failed, Result::unchanged, nullptr, kFullDevice},
-    {"DataReadRefused",
-     [](const Place& p) { fs::create_symlink(kProcessMemory, p.work / kData); }, false,
-     Outcome::read_failed, Result::zeros_table, nullptr, kProcessMemory},
+    {"DataReadRefused", [](const Place& p) { fs::create_symlink(kProcessMemory, p.work / kData); },
+     false, Outcome::read_failed, Result::zeros_table, nullptr, kProcessMemory},
     {"ResultIsASymbolicLinkToTheData",
      [](const Place& p) {
        data_file(p);
@@ -353,9 +370,8 @@ Place make_place(const TempDir& scratch) {
   fs::create_directory(place.work);
   fs::create_directory(place.bin);
   fs::permissions(place.work, fs::perms::all);  // 0777: nothing but the files' own modes refuses
-  fs::permissions(place.bin, fs::perms::owner_all | fs::perms::group_read |
-                                 fs::perms::group_exec | fs::perms::others_read |
-                                 fs::perms::others_exec);
+  fs::permissions(place.bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
   return place;
 }
 
@@ -496,13 +512,12 @@ TEST_P(GridletRedirected, DrawsFromTheTopRowAndWritesOnlyLineEndsToTheFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StandardOutput, GridletRedirected,
-    ::testing::Values(Redirected{"Success", true, Outcome::done,
-                                 kCardOut + "\r\n\r\n\r\n\r\n\r\n\r\n" + "\r"},
-                      Redirected{"NoDataFile", false, Outcome::data_open_failed,
-                                 kCardOut + "\r"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StandardOutput, GridletRedirected,
+                         ::testing::Values(Redirected{"Success", true, Outcome::done,
+                                                      kCardOut + "\r\n\r\n\r\n\r\n\r\n\r\n" + "\r"},
+                                           Redirected{"NoDataFile", false,
+                                                      Outcome::data_open_failed, kCardOut + "\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A FIFO with a reader
@@ -564,9 +579,9 @@ std::vector<std::string> program_for(const Scenario& scenario, const Place& plac
 // The program with no terminal at all (a session of its own, as under
 // cron), standard error to err.txt in its directory.
 Finished run_without_terminal(const fs::path& directory, const std::vector<std::string>& program) {
-  std::vector<std::string> argv = {"setsid", "-w", "sh", "-c",
-                                   "cd \"$0\" && exec \"$@\" 2>err.txt </dev/null",
-                                   directory.string()};
+  std::vector<std::string> argv = {
+      "setsid",          "-w", "sh", "-c", "cd \"$0\" && exec \"$@\" 2>err.txt </dev/null",
+      directory.string()};
   argv.insert(argv.end(), program.begin(), program.end());
   return run(argv, {"PATH=" + environment_value("PATH", "/usr/bin:/bin"), "LC_ALL=C"});
 }
@@ -616,7 +631,7 @@ INSTANTIATE_TEST_SUITE_P(
 // output was sent to it for.
 struct OutputIsAFile {
   const char* name;
-  const char* redirection;   // sh's, for the program's standard output
+  const char* redirection;    // sh's, for the program's standard output
   const char* result_before;  // function.txt beforehand; null: none
   Outcome outcome;
   const char* result_after;  // null: none
@@ -758,9 +773,8 @@ TEST_P(GridletUtf8, WritesTheCodePage866ResultInUtf8) {
   TempDir cp866_scratch;
   const Place cp866_place = make_place(cp866_scratch);
   write_bytes(cp866_place.work / kData, data);
-  std::future<Finished> cp866_run = std::async(std::launch::async, [&] {
-    return run_without_terminal(cp866_place.work, {kGridlet});
-  });
+  std::future<Finished> cp866_run = std::async(
+      std::launch::async, [&] { return run_without_terminal(cp866_place.work, {kGridlet}); });
 
   TempDir scratch;
   const Place place = make_place(scratch);
@@ -781,12 +795,12 @@ TEST_P(GridletUtf8, WritesTheCodePage866ResultInUtf8) {
   EXPECT_EQ(read_bytes(place.work / kData), mark + *converted);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataFiles, GridletUtf8,
-                         ::testing::Values(Utf8File{"Example", example_data, false},
-                                           Utf8File{"ExampleWithAByteOrderMark", example_data, true},
-                                           Utf8File{"HeadingOf90CyrillicLetters", long_heading_data,
-                                                    false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    DataFiles, GridletUtf8,
+    ::testing::Values(Utf8File{"Example", example_data, false},
+                      Utf8File{"ExampleWithAByteOrderMark", example_data, true},
+                      Utf8File{"HeadingOf90CyrillicLetters", long_heading_data, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

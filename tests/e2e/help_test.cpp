@@ -49,10 +49,12 @@ void PrintTo(const Question& question, std::ostream* out) { *out << question.nam
 const Question kQuestions[] = {
     {"GridletHelp", kGridletPath, "--help", "Usage: gridlet [--help | --version]\n"},
     {"GridletH", kGridletPath, "-h", "Usage: gridlet [--help | --version]\n"},
-    {"GridletVersion", kGridletPath, "--version", std::string("gridlet ") + PROGRAMS_VERSION + "\n"},
+    {"GridletVersion", kGridletPath, "--version",
+     std::string("gridlet ") + PROGRAMS_VERSION + "\n"},
     {"CardletHelp", kCardletPath, "--help", "Usage: cardlet [--help | --version]\n"},
     {"CardletH", kCardletPath, "-h", "Usage: cardlet [--help | --version]\n"},
-    {"CardletVersion", kCardletPath, "--version", std::string("cardlet ") + PROGRAMS_VERSION + "\n"},
+    {"CardletVersion", kCardletPath, "--version",
+     std::string("cardlet ") + PROGRAMS_VERSION + "\n"},
 };
 
 Launch asking(const Question& question, const TempDir& dir) {
@@ -75,8 +77,8 @@ Launch asking(const Question& question, const TempDir& dir) {
     }
   }
   if (screen.cursor_row != 1 || screen.cursor_col != 1) {
-    return ::testing::AssertionFailure() << "the cursor moved to row " << screen.cursor_row
-                                         << ", column " << screen.cursor_col;
+    return ::testing::AssertionFailure()
+           << "the cursor moved to row " << screen.cursor_row << ", column " << screen.cursor_col;
   }
   return ::testing::AssertionSuccess();
 }
@@ -198,9 +200,8 @@ TEST(FullStandardOutput, FailsTheAnswer) {
   for (const char* program : {kGridletPath, kCardletPath}) {
     for (const char* argument : {"--help", "--version"}) {
       SCOPED_TRACE(std::string(program) + " " + argument);
-      const Finished done =
-          run({"sh", "-c", "exec \"$0\" \"$1\" > /dev/full", program, argument},
-              {"PATH=/usr/bin:/bin"});
+      const Finished done = run({"sh", "-c", "exec \"$0\" \"$1\" > /dev/full", program, argument},
+                                {"PATH=/usr/bin:/bin"});
       EXPECT_EQ(done.status, 1);
       EXPECT_NE(done.err.find("standard output"), std::string::npos) << done.err;
     }
@@ -299,9 +300,9 @@ TEST_P(UnknownOption, EndsWithStatus2AndALineOnStandardError) {
   EXPECT_TRUE(untouched(terminal.look()));
   EXPECT_TRUE(modes_restored(end.stty));
   const std::string name = fs::path(refused.argv[0]).filename().string();
-  EXPECT_EQ(read_bytes(dir.path() / "err.txt"),
-            name + ": " + refused.option + ": unknown option; " + name +
-                " --help lists the options\n");
+  EXPECT_EQ(
+      read_bytes(dir.path() / "err.txt"),
+      name + ": " + refused.option + ": unknown option; " + name + " --help lists the options\n");
   EXPECT_EQ(read_bytes(dir.path() / kOut), "");
   EXPECT_EQ(read_bytes(dir.path() / kResult), kOlderTable);
   EXPECT_EQ(read_bytes(dir.path() / "function.dat"), "");

@@ -240,14 +240,17 @@ INSTANTIATE_TEST_SUITE_P(StartUp, SignalAtOnce,
 // ---------------------------------------------------------------------------
 // Terminfo entries
 
-bool tic_found() { return run({"sh", "-c", "command -v tic"}, environment_for("dumb")).status == 0; }
+bool tic_found() {
+  return run({"sh", "-c", "command -v tic"}, environment_for("dumb")).status == 0;
+}
 
 // `source` compiled with `tic -x` into `dir`; empty on success, else what
 // tic said.
 std::string compile_entry(const fs::path& dir, const std::string& source) {
   const fs::path file = dir / "entry.src";
   write_bytes(file, source);
-  const Finished done = run({"tic", "-x", "-o", dir.string(), file.string()}, environment_for("dumb"));
+  const Finished done =
+      run({"tic", "-x", "-o", dir.string(), file.string()}, environment_for("dumb"));
   fs::remove(file);
   return done.status == 0 ? "" : "tic failed: " + done.err;
 }
@@ -311,8 +314,8 @@ TEST_P(TerminfoTrap, TheCapabilityCountsAsMissing) {
   with_data(dir.path());
   for (const char* path : {kCardletPath, kGridletPath}) {
     SCOPED_TRACE(path);
-    const PtyOutcome outcome =
-        run_to_end({path}, dir.path(), environment_for("gridlet-trap", {"TERMINFO=" + terminfo.string()}));
+    const PtyOutcome outcome = run_to_end(
+        {path}, dir.path(), environment_for("gridlet-trap", {"TERMINFO=" + terminfo.string()}));
     EXPECT_TRUE(exited_with(outcome, 0));
     EXPECT_TRUE(echo_on(outcome));
     if (trap.plain_text) {
@@ -321,15 +324,16 @@ TEST_P(TerminfoTrap, TheCapabilityCountsAsMissing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, TerminfoTrap,
-    ::testing::Values(
-        Trap{"CursorAddressingDivides", kPosition + kMinAndMinusOne + "%/%d", true},
-        Trap{"CursorAddressingTakesTheRemainder", kPosition + kMinAndMinusOne + "%m%d", true},
-        Trap{"TextColourDivides",
-             kPosition + ", setaf=\\E[3%p1%d" + kMinAndMinusOne + "%/%dm, setab=\\E[4%p1%dm",
-             false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, TerminfoTrap,
+                         ::testing::Values(Trap{"CursorAddressingDivides",
+                                                kPosition + kMinAndMinusOne + "%/%d", true},
+                                           Trap{"CursorAddressingTakesTheRemainder",
+                                                kPosition + kMinAndMinusOne + "%m%d", true},
+                                           Trap{"TextColourDivides",
+                                                kPosition + ", setaf=\\E[3%p1%d" + kMinAndMinusOne +
+                                                    "%/%dm, setab=\\E[4%p1%dm",
+                                                false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An entry in $TERMINFO or ~/.terminfo that is no entry to read: the search
 // goes on, and TERM=dumb finds the system's dumb, which draws plain text.
@@ -381,10 +385,14 @@ bool make_device(const fs::path& at) {
 }
 
 const Unreadable kUnreadables[] = {
-    {"Empty", make_empty},           {"Directory", make_directory},
-    {"Junk", make_junk},             {"WrongMagic", make_wrong_magic},
-    {"OverTheSizeLimit", make_too_big}, {"UnreadableForPermissions", make_unreadable, true},
-    {"Fifo", make_fifo},             {"Device", make_device},
+    {"Empty", make_empty},
+    {"Directory", make_directory},
+    {"Junk", make_junk},
+    {"WrongMagic", make_wrong_magic},
+    {"OverTheSizeLimit", make_too_big},
+    {"UnreadableForPermissions", make_unreadable, true},
+    {"Fifo", make_fifo},
+    {"Device", make_device},
 };
 
 constexpr const char* kNobody = "65534";
@@ -421,9 +429,8 @@ TEST_P(TerminfoUnreadable, IsPassedOverInEachUsersDirectory) {
     with_data(dir.path());
     for (const char* path : {kCardletPath, kGridletPath}) {
       SCOPED_TRACE(path);
-      const PtyOutcome outcome =
-          run_to_end(program_as(path, bad.as_ordinary_user, dir.path()), dir.path(),
-                     environment_for("dumb", env));
+      const PtyOutcome outcome = run_to_end(program_as(path, bad.as_ordinary_user, dir.path()),
+                                            dir.path(), environment_for("dumb", env));
       EXPECT_TRUE(exited_with(outcome, 0));
       EXPECT_FALSE(outcome.sent.empty());
       EXPECT_EQ(outcome.sent.find(kEscape), std::string::npos) << "drawn as another terminal";
@@ -448,10 +455,9 @@ TEST(TerminfoSearch, GoesOnToTheNextDirectoryInOrder) {
             "");
   write_bytes(terminfo / "g" / "gridlet-lines", "junk");
   with_data(dir.path());
-  const PtyOutcome outcome =
-      run_to_end({kCardletPath}, dir.path(),
-                 environment_for("gridlet-lines",
-                                 {"HOME=" + home.string(), "TERMINFO=" + terminfo.string()}));
+  const PtyOutcome outcome = run_to_end(
+      {kCardletPath}, dir.path(),
+      environment_for("gridlet-lines", {"HOME=" + home.string(), "TERMINFO=" + terminfo.string()}));
   EXPECT_TRUE(exited_with(outcome, 0));
   EXPECT_FALSE(outcome.sent.empty());
   EXPECT_EQ(outcome.sent.find(kEscape), std::string::npos) << "not drawn by ~/.terminfo's entry";
@@ -475,9 +481,9 @@ class TerminalSize : public ::testing::TestWithParam<Sized> {};
 TEST_P(TerminalSize, ComesFromTheTerminalElseFromLinesAndColumns) {
   const Sized& sized = GetParam();
   TempDir dir;
-  const PtyOutcome outcome = run_to_end({kCardletPath}, dir.path(),
-                                        environment_for("xterm-256color", sized.variables),
-                                        sized.rows, sized.cols);
+  const PtyOutcome outcome =
+      run_to_end({kCardletPath}, dir.path(), environment_for("xterm-256color", sized.variables),
+                 sized.rows, sized.cols);
   ASSERT_TRUE(exited_with(outcome, 0));
   // Every cursor position sent, as ESC [ row ; col H (either may be left out).
   const std::regex position("\x1b\\[([0-9]*)(?:;([0-9]*))?H");

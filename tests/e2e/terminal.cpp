@@ -63,7 +63,9 @@ std::string pane_script(const Launch& launch) {
 std::string configuration(const std::string& term) {
   return "set -g status off\n"
          "set -g remain-on-exit off\n"
-         "set -g default-terminal \"" + term + "\"\n"
+         "set -g default-terminal \"" +
+         term +
+         "\"\n"
          "set -g history-limit 0\n"
          // Let the viewing client pass 24-bit colours through as they are.
          "set -as terminal-features \",tmux-256color:RGB\"\n";
@@ -126,9 +128,10 @@ void Terminal::start(const Launch& launch) {
   pane.insert(pane.end(), {"sh", "-c", pane_script(launch), "e2e", probe_.string()});
   pane.insert(pane.end(), launch.program.begin(), launch.program.end());
 
-  std::vector<std::string> session = {"-f", run_conf.string(), "new-session", "-d",
-                                      "-x", kWidth, "-y", kHeight, "-s", kRunSession,
-                                      "-c", launch.directory.string(), "--"};
+  std::vector<std::string> session = {
+      "-f", run_conf.string(), "new-session", "-d",        "-x", kWidth,
+      "-y", kHeight,           "-s",          kRunSession, "-c", launch.directory.string(),
+      "--"};
   session.insert(session.end(), pane.begin(), pane.end());
   tmux(run_socket_, session);
   socket_files_.push_back(trimmed(tmux(run_socket_, {"display", "-p", "#{socket_path}"})));
@@ -136,14 +139,32 @@ void Terminal::start(const Launch& launch) {
     throw std::runtime_error("the program's pane is " + size + ", not 80x25");
   }
 
-  tmux(view_socket_, {"-f", view_conf.string(), "new-session", "-d", "-x", kWidth, "-y",
-                      kHeight, "-s", kViewSession, "--", "env", "-i", tmux_environment_[0],
-                      tmux_environment_[1], std::string("TERM=") + kViewTerm, "tmux", "-u",
-                      "-L", run_socket_, "attach-session", "-t", kRunSession});
+  tmux(view_socket_, {"-f",
+                      view_conf.string(),
+                      "new-session",
+                      "-d",
+                      "-x",
+                      kWidth,
+                      "-y",
+                      kHeight,
+                      "-s",
+                      kViewSession,
+                      "--",
+                      "env",
+                      "-i",
+                      tmux_environment_[0],
+                      tmux_environment_[1],
+                      std::string("TERM=") + kViewTerm,
+                      "tmux",
+                      "-u",
+                      "-L",
+                      run_socket_,
+                      "attach-session",
+                      "-t",
+                      kRunSession});
   socket_files_.push_back(trimmed(tmux(view_socket_, {"display", "-p", "#{socket_path}"})));
-  const std::string view_size =
-      trimmed(tmux(view_socket_, {"display", "-p", "-t", kViewSession,
-                                  "#{pane_width}x#{pane_height}"}));
+  const std::string view_size = trimmed(
+      tmux(view_socket_, {"display", "-p", "-t", kViewSession, "#{pane_width}x#{pane_height}"}));
   if (view_size != kExpectedSize) {
     throw std::runtime_error("the viewing pane is " + view_size + ", not 80x25");
   }
@@ -178,8 +199,8 @@ std::string Terminal::tmux(const std::string& socket, const std::vector<std::str
 }
 
 std::string Terminal::pane_size() const {
-  return trimmed(tmux(run_socket_, {"display", "-p", "-t", kRunSession,
-                                    "#{pane_width}x#{pane_height}"}));
+  return trimmed(
+      tmux(run_socket_, {"display", "-p", "-t", kRunSession, "#{pane_width}x#{pane_height}"}));
 }
 
 TermScreen Terminal::look() const {
@@ -193,8 +214,8 @@ TermScreen Terminal::look_at_pane() const {
 }
 
 TermScreen Terminal::with_cursor(TermScreen screen) const {
-  std::istringstream cursor(tmux(run_socket_, {"display", "-p", "-t", kRunSession,
-                                               "#{cursor_y} #{cursor_x} #{cursor_flag}"}));
+  std::istringstream cursor(tmux(
+      run_socket_, {"display", "-p", "-t", kRunSession, "#{cursor_y} #{cursor_x} #{cursor_flag}"}));
   int row = 0;
   int col = 0;
   int visible = 1;

@@ -55,7 +55,8 @@ TEST(Encoding, Utf8CountsACharacterFromItsLeadByte) {
 // A character is its lead byte and the continuation bytes it announces,
 // all of them.
 bool is_one_character(const Encoding& encoding, std::string_view c) {
-  if (c.empty() || encoding.character_bytes(static_cast<unsigned char>(c[0])) != c.size()) return false;
+  if (c.empty() || encoding.character_bytes(static_cast<unsigned char>(c[0])) != c.size())
+    return false;
   for (std::size_t i = 1; i < c.size(); ++i)
     if (!encoding.continues(static_cast<unsigned char>(c[i]))) return false;
   return true;
@@ -167,7 +168,10 @@ TEST(Encoding, Utf8NeedsValidSequencesAndOneOfMoreThanOneByte) {
       {"empty", "", false, &kCp866},
       {"Cyrillic", "\xd0\xa2\xd0\xb0\xd0\xb1 1 2\r\n", false, &kUtf8},
       {"frame characters", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\r\n", false, &kUtf8},
-      {"a byte-order mark alone", "\xef\xbb\xbf" "1 2 3", false, &kUtf8},
+      {"a byte-order mark alone",
+       "\xef\xbb\xbf"
+       "1 2 3",
+       false, &kUtf8},
       {"four bytes", "\xf0\x9f\x98\x80", false, &kUtf8},
       {"the first of two bytes, U+0080", "\xc2\x80", false, &kUtf8},
       {"the first of three bytes, U+0800", "\xe0\xa0\x80", false, &kUtf8},

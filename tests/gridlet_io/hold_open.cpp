@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
   std::puts("held");
   std::fflush(stdout);
   char byte = 0;
-  while (std::fread(&byte, 1, 1, stdin) == 1) {
-  }
+  while (std::fread(&byte, 1, 1, stdin) == 1) {}
   CloseHandle(file);
   return 0;
 }

@@ -26,7 +26,7 @@ using support::write_bytes;
 
 struct LineRead {
   std::string line;  // what was stored, up to the terminator
-  iostate state;       // the stream's flags after the read
+  iostate state;     // the stream's flags after the read
 };
 
 std::vector<LineRead> read_lines(const std::string& file, int count) {
@@ -62,21 +62,29 @@ TEST(LineRead, StopsAtLineFeedEndOfFileOrCapacity) {
     std::vector<LineRead> reads;
   };
   const Case cases[] = {
-      {"lines with line feeds", "one\ntwo\n",
+      {"lines with line feeds",
+       "one\ntwo\n",
        {{"one", goodbit}, {"two", goodbit}, {"", eofbit | failbit}}},
-      {"last line without line feed", "one\ntwo",
+      {"last line without line feed",
+       "one\ntwo",
        {{"one", goodbit}, {"two", eofbit}, {"", eofbit | failbit}}},
-      {"empty lines", "\n\nx\n",
+      {"empty lines",
+       "\n\nx\n",
        {{"", goodbit}, {"", goodbit}, {"x", goodbit}, {"", eofbit | failbit}}},
       {"empty file", "", {{"", eofbit | failbit}, {"", eofbit | failbit}}},
       {"80 characters read whole", s80 + "\nz\n", {{s80, goodbit}, {"z", goodbit}}},
-      {"81 characters: the next line is empty", s81 + "\nz\n",
+      {"81 characters: the next line is empty",
+       s81 + "\nz\n",
        {{s81, goodbit}, {"", goodbit}, {"z", goodbit}}},
-      {"100 characters cut after the 81st", s100 + "\nz\n",
+      {"100 characters cut after the 81st",
+       s100 + "\nz\n",
        {{std::string(81, 'c'), goodbit}, {std::string(19, 'd'), goodbit}, {"z", goodbit}}},
-      {"81 characters at the end of the file: no look beyond", s81,
+      {"81 characters at the end of the file: no look beyond",
+       s81,
        {{s81, goodbit}, {"", eofbit | failbit}}},
-      {"CR dropped, Ctrl-Z ends", "a\rb\r\nc\x1A" "d\n",
+      {"CR dropped, Ctrl-Z ends",
+       "a\rb\r\nc\x1A"
+       "d\n",
        {{"ab", goodbit}, {"c", eofbit}, {"", eofbit | failbit}}},
   };
   for (const Case& c : cases) {
@@ -88,7 +96,7 @@ TEST(LineRead, StopsAtLineFeedEndOfFileOrCapacity) {
 // In UTF-8 the 81 kept are characters: two bytes for a Cyrillic letter,
 // three for a frame character, four beyond the basic plane.
 TEST(LineRead, Utf8KeepsCharactersNotBytes) {
-  const std::string te = "\xd0\xa2";              // "Т"
+  const std::string te = "\xd0\xa2";             // "Т"
   const std::string frame = "\xe2\x95\x90";      // "═"
   const std::string smile = "\xf0\x9f\x98\x80";  // U+1F600
   auto times = [](const std::string& c, int k) {
@@ -103,19 +111,23 @@ TEST(LineRead, Utf8KeepsCharactersNotBytes) {
   };
   const Case cases[] = {
       {"80 letters read whole", times(te, 80) + "\nz", {{times(te, 80), goodbit}, {"z", eofbit}}},
-      {"81 letters, then an empty line", times(te, 81) + "\nz",
+      {"81 letters, then an empty line",
+       times(te, 81) + "\nz",
        {{times(te, 81), goodbit}, {"", goodbit}, {"z", eofbit}}},
-      {"90 letters cut after 81", times(te, 90) + "\n",
+      {"90 letters cut after 81",
+       times(te, 90) + "\n",
        {{times(te, 81), goodbit}, {times(te, 9), goodbit}}},
-      {"frame characters", times(frame, 85) + "\n",
+      {"frame characters",
+       times(frame, 85) + "\n",
        {{times(frame, 81), goodbit}, {times(frame, 4), goodbit}}},
       {"four-byte characters", times(smile, 82), {{times(smile, 81), goodbit}, {smile, eofbit}}},
-      {"mixed, the cut before an ASCII byte", "\xef\xbb\xbf" + times(te, 40) + times("a", 41) + "bc",
+      {"mixed, the cut before an ASCII byte",
+       "\xef\xbb\xbf" + times(te, 40) + times("a", 41) + "bc",
        {{times(te, 40) + times("a", 41), goodbit}, {"bc", eofbit}}},
       // Past the window that decided the encoding anything may come: a run
       // of stray continuation bytes counts one character a byte.
-      {"stray continuation bytes", te + std::string(kEncodingWindow, 'a') + "\n" +
-                                        std::string(100, '\x80') + "\n",
+      {"stray continuation bytes",
+       te + std::string(kEncodingWindow, 'a') + "\n" + std::string(100, '\x80') + "\n",
        {{te + std::string(80, 'a'), goodbit}}},
   };
   for (const Case& c : cases) {
@@ -125,7 +137,8 @@ TEST(LineRead, Utf8KeepsCharactersNotBytes) {
   }
   // The stray bytes themselves.
   TempDir dir;
-  write_bytes(dir.file("data"), te + "\n" + std::string(kEncodingWindow, 'a') + std::string(100, '\x80'));
+  write_bytes(dir.file("data"),
+              te + "\n" + std::string(kEncodingWindow, 'a') + std::string(100, '\x80'));
   InStream in;
   in.open(dir.file("data").c_str());
   ASSERT_EQ(&in.encoding(), &kUtf8);
@@ -167,17 +180,19 @@ TEST(NumberReadOnStream, MapsOutcomesToFlags) {
     const char* file;
     float cell;  // the cell after the read, starting from -7
     iostate state;
-    int next;    // the character left for the next read
+    int next;  // the character left for the next read
   };
   const Case cases[] = {
       {" 12 x", 12.0f, goodbit, ' '},
-      {"12", 12.0f, goodbit, -1},        // a number at the very end: no flag
-      {"abc", -7.0f, failbit, 'a'},      // the stopping character stays
-      {"-x", -7.0f, failbit, 'x'},       // the sign is gone
+      {"12", 12.0f, goodbit, -1},    // a number at the very end: no flag
+      {"abc", -7.0f, failbit, 'a'},  // the stopping character stays
+      {"-x", -7.0f, failbit, 'x'},   // the sign is gone
       {"1e+", -7.0f, failbit | eofbit, -1},
       {" \t\n", -7.0f, failbit | eofbit, -1},
       {"", -7.0f, failbit | eofbit, -1},
-      {"\xFF" "1", -7.0f, failbit, 0xFF},
+      {"\xFF"
+       "1",
+       -7.0f, failbit, 0xFF},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -248,16 +263,16 @@ const std::string kSixLines = "h1\nh2\nh3\nh4\nh5\nh6\n";
 
 TEST(Enter, EachReadOutcomeOnTheCellsAfterIt) {
   struct Case {
-    std::string text;           // followed by a space and then "7 8"
-    std::vector<float> cells;   // the leading cells; all later ones stay 0
+    std::string text;          // followed by a space and then "7 8"
+    std::vector<float> cells;  // the leading cells; all later ones stay 0
   };
   const Case cases[] = {
-      {"12", {12, 7, 8}},                 // stored: reading goes on
-      {"1e40", {FLT_MAX, 7, 8}},          // beyond the range: no failure either
-      {"abc", {}},                        // a failure leaves every later cell
-      {"1e+", {}},                        // failed at the end of the text
-      {"1,5", {1}},                       // the comma fails the next read
-      {"1-2", {1, -2, 7, 8}},             // the stopping character begins the next
+      {"12", {12, 7, 8}},         // stored: reading goes on
+      {"1e40", {FLT_MAX, 7, 8}},  // beyond the range: no failure either
+      {"abc", {}},                // a failure leaves every later cell
+      {"1e+", {}},                // failed at the end of the text
+      {"1,5", {1}},               // the comma fails the next read
+      {"1-2", {1, -2, 7, 8}},     // the stopping character begins the next
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -318,28 +333,60 @@ TEST(Enter, FileEdgeCases) {
   const Case cases[] = {
       {"empty file", "", {"", "", "", "", "", ""}, {}},
       {"Ctrl-Z first", "\x1A" + kSixLines + "1 2", {"", "", "", "", "", ""}, {}},
-      {"Ctrl-Z among the numbers", kSixLines + "1 2\x1A 3", {"h1", "h2", "h3", "h4", "h5", "h6"}, {1, 2}},
-      {"header line of 80", s80 + "\nh2\nh3\nh4\nh5\nh6\n9",
-       {s80, "h2", "h3", "h4", "h5", "h6"}, {9}},
-      {"header line of 81: the next header line is empty", s81 + "\nh2\nh3\nh4\nh5\n6\n9",
-       {s81, "", "h2", "h3", "h4", "h5"}, {6, 9}},
-      {"header line of 100", c81 + d19 + "\nh2\nh3\nh4\nh5\n6\n9",
-       {c81, d19, "h2", "h3", "h4", "h5"}, {6, 9}},
-      {"header line cut, numbers meet a header line", s81 + "\nh2\nh3\nh4\nh5\nh6\n9",
-       {s81, "", "h2", "h3", "h4", "h5"}, {}},
-      {"CR inside a line", "a\rb\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n1\r\n",
-       {"ab", "h2", "h3", "h4", "h5", "h6"}, {1}},
-      {"0xFF in a header line", "\xFF\xFF x\nh2\nh3\nh4\nh5\nh6\n1",
-       {"\xFF\xFF x", "h2", "h3", "h4", "h5", "h6"}, {1}},
-      {"last number at the end of the file", kSixLines + thirty, {"h1", "h2", "h3", "h4", "h5", "h6"}, all},
-      {"text after the thirtieth number", kSixLines + thirty + " 31 junk , \xFF",
-       {"h1", "h2", "h3", "h4", "h5", "h6"}, all},
+      {"Ctrl-Z among the numbers",
+       kSixLines + "1 2\x1A 3",
+       {"h1", "h2", "h3", "h4", "h5", "h6"},
+       {1, 2}},
+      {"header line of 80",
+       s80 + "\nh2\nh3\nh4\nh5\nh6\n9",
+       {s80, "h2", "h3", "h4", "h5", "h6"},
+       {9}},
+      {"header line of 81: the next header line is empty",
+       s81 + "\nh2\nh3\nh4\nh5\n6\n9",
+       {s81, "", "h2", "h3", "h4", "h5"},
+       {6, 9}},
+      {"header line of 100",
+       c81 + d19 + "\nh2\nh3\nh4\nh5\n6\n9",
+       {c81, d19, "h2", "h3", "h4", "h5"},
+       {6, 9}},
+      {"header line cut, numbers meet a header line",
+       s81 + "\nh2\nh3\nh4\nh5\nh6\n9",
+       {s81, "", "h2", "h3", "h4", "h5"},
+       {}},
+      {"CR inside a line",
+       "a\rb\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n1\r\n",
+       {"ab", "h2", "h3", "h4", "h5", "h6"},
+       {1}},
+      {"0xFF in a header line",
+       "\xFF\xFF x\nh2\nh3\nh4\nh5\nh6\n1",
+       {"\xFF\xFF x", "h2", "h3", "h4", "h5", "h6"},
+       {1}},
+      {"last number at the end of the file",
+       kSixLines + thirty,
+       {"h1", "h2", "h3", "h4", "h5", "h6"},
+       all},
+      {"text after the thirtieth number",
+       kSixLines + thirty + " 31 junk , \xFF",
+       {"h1", "h2", "h3", "h4", "h5", "h6"},
+       all},
       {"fewer than six lines", "one\ntwo", {"one", "two", "", "", "", ""}, {}},
-      {"ends with the sixth line", "h1\nh2\nh3\nh4\nh5\nh6", {"h1", "h2", "h3", "h4", "h5", "h6"}, {}},
+      {"ends with the sixth line",
+       "h1\nh2\nh3\nh4\nh5\nh6",
+       {"h1", "h2", "h3", "h4", "h5", "h6"},
+       {}},
       {"ends with the sixth line feed", kSixLines, {"h1", "h2", "h3", "h4", "h5", "h6"}, {}},
-      {"fewer than thirty numbers", kSixLines + "1 2 3\n", {"h1", "h2", "h3", "h4", "h5", "h6"}, {1, 2, 3}},
-      {"malformed after a few numbers", kSixLines + "1 2 x 4\n", {"h1", "h2", "h3", "h4", "h5", "h6"}, {1, 2}},
-      {"comma as decimal point", kSixLines + "1,5 2,5\n", {"h1", "h2", "h3", "h4", "h5", "h6"}, {1}},
+      {"fewer than thirty numbers",
+       kSixLines + "1 2 3\n",
+       {"h1", "h2", "h3", "h4", "h5", "h6"},
+       {1, 2, 3}},
+      {"malformed after a few numbers",
+       kSixLines + "1 2 x 4\n",
+       {"h1", "h2", "h3", "h4", "h5", "h6"},
+       {1, 2}},
+      {"comma as decimal point",
+       kSixLines + "1,5 2,5\n",
+       {"h1", "h2", "h3", "h4", "h5", "h6"},
+       {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,7 +417,8 @@ TEST(Enter, NulInAHeaderLineIsStoredAndWrittenUpToIt) {
 }
 
 TEST(Enter, RefusedReadCountsAsTheEndOfTheFile) {
-  if (::access("/proc/self/mem", F_OK) != 0) GTEST_SKIP() << "needs /proc/self/mem (a refused read)";
+  if (::access("/proc/self/mem", F_OK) != 0)
+    GTEST_SKIP() << "needs /proc/self/mem (a refused read)";
   TempDir dir;
   fin.open("/proc/self/mem");
   fout.open(dir.file("function.txt").c_str());

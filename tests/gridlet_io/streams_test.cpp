@@ -61,8 +61,8 @@ bool as_ordinary_user(Check check) {
   if (::geteuid() != 0) return check();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 &&
-                    ::setuid(kNobody) == 0 && check();
+    const bool ok =
+        ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && check();
     ::_exit(ok ? 0 : 1);
   }
   int status = 0;
@@ -138,8 +138,14 @@ TEST(InStreamText, CarriageReturnsDroppedAndCtrlZEndsTheFile) {
       {"plain", "ab\ncd", "ab\ncd"},
       {"CR LF", "ab\r\ncd\r\n", "ab\ncd\n"},
       {"CR inside a line", "a\rb\r\r\rc", "abc"},
-      {"Ctrl-Z first", "\x1A" "abc", ""},
-      {"Ctrl-Z in the middle", "ab\x1A" "cd\n", "ab"},
+      {"Ctrl-Z first",
+       "\x1A"
+       "abc",
+       ""},
+      {"Ctrl-Z in the middle",
+       "ab\x1A"
+       "cd\n",
+       "ab"},
       {"CR then Ctrl-Z", "ab\r\x1A\r\n", "ab"},
       {"NUL and 0xFF are characters", std::string("a\0\xFF", 3), std::string("a\0\xFF", 3)},
       {"empty", "", ""},
@@ -158,7 +164,9 @@ TEST(InStreamText, TranslationHoldsAcrossBufferRefills) {
     file += "xy\r\n";
     expected += "xy\n";
   }
-  file += "tail\x1A" "never";
+  file +=
+      "tail\x1A"
+      "never";
   expected += "tail";
   EXPECT_EQ(read_through_instream(file), expected);
 }
@@ -499,8 +507,8 @@ TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
   };
   const Case cases[] = {
       {"code page 866", kCp866Text, &kCp866},
-      {"UTF-8, a broken byte past the window", cyrillic + std::string(kEncodingWindow, 'a') + "\xff",
-       &kUtf8},
+      {"UTF-8, a broken byte past the window",
+       cyrillic + std::string(kEncodingWindow, 'a') + "\xff", &kUtf8},
       {"UTF-8, a sequence across the window's end",
        cyrillic + std::string(kEncodingWindow - 3, 'a') + cyrillic, &kUtf8},
       {"a sequence cut by the window's end, nothing multi-byte before",
@@ -508,15 +516,18 @@ TEST(Encoding, DecidedFromTheFirst64KiBOnOpening) {
       {"a sequence cut at the end of a file as long as the window",
        cyrillic + std::string(kEncodingWindow - 3, 'a') + "\xd0", &kCp866},
       {"ASCII window, Cyrillic after it", std::string(kEncodingWindow, 'a') + cyrillic, &kCp866},
-      {"a sequence across the first buffer's end, a frame before", frame + std::string(kStreamBuffer - 4, 'a') + frame,
-       &kUtf8},
-      {"CR bytes count in the window", cyrillic + crs + std::string(kEncodingWindow - crs.size() - 3, 'a') + cyrillic,
-       &kUtf8},
-      {"a broken byte at the window's end", cyrillic + std::string(kEncodingWindow - 3, 'a') + "\xff", &kCp866},
+      {"a sequence across the first buffer's end, a frame before",
+       frame + std::string(kStreamBuffer - 4, 'a') + frame, &kUtf8},
+      {"CR bytes count in the window",
+       cyrillic + crs + std::string(kEncodingWindow - crs.size() - 3, 'a') + cyrillic, &kUtf8},
+      {"a broken byte at the window's end",
+       cyrillic + std::string(kEncodingWindow - 3, 'a') + "\xff", &kCp866},
       {"only bytes before a Ctrl-Z count", cyrillic + "\x1a\xff", &kUtf8},
       {"nothing multi-byte before a Ctrl-Z", "ab\x1a" + cyrillic, &kCp866},
-      {"a Ctrl-Z past the window", cyrillic + std::string(kEncodingWindow, 'a') + "\x1a\xff", &kUtf8},
-      {"a Ctrl-Z deep in the window", cyrillic + std::string(kEncodingWindow / 2, 'a') + "\x1a\xff", &kUtf8},
+      {"a Ctrl-Z past the window", cyrillic + std::string(kEncodingWindow, 'a') + "\x1a\xff",
+       &kUtf8},
+      {"a Ctrl-Z deep in the window", cyrillic + std::string(kEncodingWindow / 2, 'a') + "\x1a\xff",
+       &kUtf8},
       {"a sequence cut by a Ctrl-Z", "a" + cyrillic + "\xd0\x1a\xa2", &kCp866},
   };
   TempDir dir;

@@ -34,7 +34,9 @@ std::string drain(InStream& in) {
 // reading at a Ctrl-Z of its own accord.
 TEST(WindowsStreams, BothFilesAreBinary) {
   TempDir dir;
-  write_bytes(dir.file("in"), "a\r\nb\n\x1A" "c");
+  write_bytes(dir.file("in"),
+              "a\r\nb\n\x1A"
+              "c");
   InStream in;
   in.open(dir.file("in").c_str());
   ASSERT_TRUE(in.good());

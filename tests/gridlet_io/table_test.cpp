@@ -135,10 +135,12 @@ TEST(Table, HeaderLinesCopiedByteForByteUpToTheirTerminator) {
 }
 
 TEST(Table, WideFieldsMoveTheRestOfTheRow) {
-  float a[m][n] = {{-3.4028235e38f, -1.23456f, -3.4028235e38f, -1.23456f, -3.4028235e38f, -1.23456f}};
+  float a[m][n] = {
+      {-3.4028235e38f, -1.23456f, -3.4028235e38f, -1.23456f, -3.4028235e38f, -1.23456f}};
   const std::vector<std::string> lines = lines_of(run_p(a, "", ""));
-  const std::string row = "\xBA-3.4028e+38\xB3-1.2346e+00\xB3-3.4028e+38\xB3-1.2346e+00\xB3"
-                          "-3.4028e+38\xB3-1.2346e+00\xBA\r\n";
+  const std::string row =
+      "\xBA-3.4028e+38\xB3-1.2346e+00\xB3-3.4028e+38\xB3-1.2346e+00\xB3"
+      "-3.4028e+38\xB3-1.2346e+00\xBA\r\n";
   EXPECT_EQ(lines[0], row);
   EXPECT_EQ(row.size(), 73u + 2u);
 }
@@ -159,11 +161,13 @@ TEST(Table, FailedResultFileSkipsTheRestAndPRunsToItsEnd) {
 // A realistic data file: a Russian heading framed in box characters, the
 // values of x*x for x from 0 to 2.9, six to a line, in a DOS text file.
 TEST(ResultFile, FourteenLinesFromARealisticDataFile) {
-  const std::string title = "\x92\xA0\xA1\xAB\xA8\xE6\xA0 \xA7\xAD\xA0\xE7\xA5\xAD\xA8\xA9 "
-                            "\xE4\xE3\xAD\xAA\xE6\xA8\xA8 y = x*x";
+  const std::string title =
+      "\x92\xA0\xA1\xAB\xA8\xE6\xA0 \xA7\xAD\xA0\xE7\xA5\xAD\xA8\xA9 "
+      "\xE4\xE3\xAD\xAA\xE6\xA8\xA8 y = x*x";
   const std::string top = "\xC9" + std::string(65, '\xCD') + "\xBB";
-  const std::string caption = "\xBA x \xAE\xE2 0 \xA4\xAE 2.9 \xE1 \xE8\xA0\xA3\xAE\xAC 0.1, "
-                              "\xAF\xAE \xE8\xA5\xE1\xE2\xEC \xA2 \xE1\xE2\xE0\xAE\xAA\xA5";
+  const std::string caption =
+      "\xBA x \xAE\xE2 0 \xA4\xAE 2.9 \xE1 \xE8\xA0\xA3\xAE\xAC 0.1, "
+      "\xAF\xAE \xE8\xA5\xE1\xE2\xEC \xA2 \xE1\xE2\xE0\xAE\xAA\xA5";
   const std::string rule = "\xBA" + std::string(65, '\xCD') + "\xBA";
   std::string separator = "\xBA";
   for (int j = 0; j < n; ++j) separator += std::string(10, '\xC4') + (j < n - 1 ? "\xC5" : "\xBA");
@@ -216,9 +220,9 @@ TEST(ResultFile, FourteenLinesFromARealisticDataFile) {
 
 TEST(Field, NumberTextPaddedToTheWidthAndNeverCut) {
   const std::pair<float, const char*> cases[] = {
-      {1.5f, "1.5e+00   |"},       // shorter: spaces after it
-      {12345.678f, "1.2346e+04|"}, // as wide as the field
-      {-1.23456f, "-1.2346e+00|"}, // wider: written whole
+      {1.5f, "1.5e+00   |"},        // shorter: spaces after it
+      {12345.678f, "1.2346e+04|"},  // as wide as the field
+      {-1.23456f, "-1.2346e+00|"},  // wider: written whole
   };
   TempDir dir;
   for (const auto& [value, field] : cases) {
@@ -259,7 +263,7 @@ std::string repeated(const std::string& piece, int count) {
 // A data file converted to UTF-8 gives the code page 866 result converted
 // to UTF-8, byte for byte; with a byte-order mark, the mark first.
 TEST(ResultFile, Utf8DataGivesTheCodePage866ResultInUtf8) {
-  const std::string te = "\x92";     // "Т"
+  const std::string te = "\x92";          // "Т"
   const std::string double_bar = "\xCD";  // "═"
   const std::string lines = "h2\r\nh3\r\nh4\r\n\xC4\xC5\xC4\r\n\xC8\xCD\xBC\r\n";
   const std::string numbers = "1 -2.25 0.1 12345.678 1e40 7\r\n8 9\r\n";
@@ -268,16 +272,17 @@ TEST(ResultFile, Utf8DataGivesTheCodePage866ResultInUtf8) {
       {"a line of 90 Cyrillic letters", repeated(te, 90) + "\r\n" + lines + numbers},
       {"a line of exactly 81", repeated(te, 81) + "\r\n" + lines + numbers},
       {"a line of 100 frame characters", repeated(double_bar, 100) + "\r\n" + lines + numbers},
-      {"letters, then ASCII across the cut", repeated(te, 70) + repeated("a", 20) + "\r\n" + lines +
-                                                 numbers},
+      {"letters, then ASCII across the cut",
+       repeated(te, 70) + repeated("a", 20) + "\r\n" + lines + numbers},
       {"every byte 0x80-0xFF in the heading",
        [] {
          std::string out;
          for (int c = 0x80; c <= 0xFF; ++c) out += static_cast<char>(c);
          return out;
-       }() + "\r\n" + lines + numbers},
-      {"a NUL, CR inside a line, Ctrl-Z", std::string("\x92\0\xA0\r\n", 5) + "h\r2\r\n" + lines +
-                                              "5 6\x1A 7"},
+       }() +
+           "\r\n" + lines + numbers},
+      {"a NUL, CR inside a line, Ctrl-Z",
+       std::string("\x92\0\xA0\r\n", 5) + "h\r2\r\n" + lines + "5 6\x1A 7"},
       {"a letter where a number is expected", "\x92\r\n" + lines + "1 2 \xA0 3\r\n"},
       {"short file", "\x92\xA0\r\nh2"},
   };

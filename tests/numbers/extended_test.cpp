@@ -24,7 +24,9 @@ struct Show {
   Extended x;
   friend bool operator==(Show, Show) = default;
 };
-void PrintTo(Show s, std::ostream* os) { *os << std::hex << s.x.significand() << std::dec << " p" << s.x.exponent(); }
+void PrintTo(Show s, std::ostream* os) {
+  *os << std::hex << s.x.significand() << std::dec << " p" << s.x.exponent();
+}
 
 TEST(Extended, RoundsToNearestTiesToEven) {
   struct Case {
@@ -47,21 +49,30 @@ TEST(Extended, RoundsToNearestTiesToEven) {
       {"max / 0.5 overflows", Extended::max() / two_to(-1), Extended::infinity()},
       {"subnormal sums are exact", smallest + smallest, Extended::from_parts(2, kMin)},
       {"half the smallest is a tie, to 0", smallest / 2, Extended{}},
-      {"three halves of it round to 2", Extended::from_parts(3, kMin) / 2, Extended::from_parts(2, kMin)},
-      {"the smallest normal / 2 is subnormal", two_to(kMin) / 2, Extended::from_parts(kTop >> 1, kMin)},
-      {"a subnormal that rounds up to normal",
-       Extended::from_parts(~std::uint64_t{0}, kMin) / 2, two_to(kMin)},
+      {"three halves of it round to 2", Extended::from_parts(3, kMin) / 2,
+       Extended::from_parts(2, kMin)},
+      {"the smallest normal / 2 is subnormal", two_to(kMin) / 2,
+       Extended::from_parts(kTop >> 1, kMin)},
+      {"a subnormal that rounds up to normal", Extended::from_parts(~std::uint64_t{0}, kMin) / 2,
+       two_to(kMin)},
       {"subnormal times 2^64", smallest * two_to(64), two_to(kMin - 63 + 64)},
       {"anything plus 0", Extended(7) + Extended{}, Extended(7)},
-      {"0.00005 from double", Extended::from_double(0.00005), Extended::from_parts(0xD1B71758E2196800u, -15)},
+      {"0.00005 from double", Extended::from_double(0.00005),
+       Extended::from_parts(0xD1B71758E2196800u, -15)},
       {"the smallest float", Extended::from_float(FLT_TRUE_MIN), two_to(-149)},
   };
   for (const Case& c : cases) EXPECT_EQ(Show{c.result}, Show{c.expected}) << c.what;
 }
 
 TEST(Extended, OrdersValues) {
-  const Extended ascending[] = {Extended{}, smallest, Extended::from_parts(kTop - 1, kMin), two_to(kMin),
-                                Extended(1), Extended(10), Extended::max(), Extended::infinity()};
+  const Extended ascending[] = {Extended{},
+                                smallest,
+                                Extended::from_parts(kTop - 1, kMin),
+                                two_to(kMin),
+                                Extended(1),
+                                Extended(10),
+                                Extended::max(),
+                                Extended::infinity()};
   for (std::size_t i = 0; i < std::size(ascending); ++i)
     for (std::size_t j = 0; j < std::size(ascending); ++j) {
       EXPECT_EQ(ascending[i] < ascending[j], i < j) << i << " " << j;
@@ -90,7 +101,8 @@ TEST(Extended, ToFloatRoundsTiesToEvenWithSubnormals) {
       {Extended{}, 0.0f},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.value.to_float()), std::bit_cast<std::uint32_t>(c.rounded))
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.value.to_float()),
+              std::bit_cast<std::uint32_t>(c.rounded))
         << std::hexfloat << c.rounded;
 }
 
@@ -123,14 +135,17 @@ TEST(Wide, PortableHelpersAgree) {
     EXPECT_EQ(back.high + (back_low < back.low ? 1 : 0), high);
   }
   // The corners of the division: the largest quotient and remainder.
-  const gridlet::wide::Quotient q = gridlet::wide::divide_portable(kTop - 1, ~std::uint64_t{0}, kTop);
+  const gridlet::wide::Quotient q =
+      gridlet::wide::divide_portable(kTop - 1, ~std::uint64_t{0}, kTop);
   EXPECT_EQ(q.quotient, ~std::uint64_t{0});
   EXPECT_EQ(q.remainder, kTop - 1);
-  const gridlet::wide::Quotient rq = gridlet::wide::divide(kTop - 1, ~std::uint64_t{0}, gridlet::wide::divisor(kTop));
+  const gridlet::wide::Quotient rq =
+      gridlet::wide::divide(kTop - 1, ~std::uint64_t{0}, gridlet::wide::divisor(kTop));
   EXPECT_EQ(rq.quotient, ~std::uint64_t{0});
   EXPECT_EQ(rq.remainder, kTop - 1);
   const std::uint64_t all = ~std::uint64_t{0};
-  const gridlet::wide::Quotient top = gridlet::wide::divide(all - 1, all, gridlet::wide::divisor(all));
+  const gridlet::wide::Quotient top =
+      gridlet::wide::divide(all - 1, all, gridlet::wide::divisor(all));
   EXPECT_EQ(top.quotient, all);
   EXPECT_EQ(top.remainder, all - 1);
 }

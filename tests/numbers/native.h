@@ -12,7 +12,8 @@
 
 namespace native {
 
-static_assert(std::numeric_limits<long double>::digits == 64, "the x87 reference needs the 80-bit format");
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the x87 reference needs the 80-bit format");
 
 inline long double of(gridlet::Extended x) {
   if (x.is_infinite()) return std::numeric_limits<long double>::infinity();

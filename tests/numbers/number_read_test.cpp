@@ -19,8 +19,8 @@
 
 namespace {
 
-using gridlet::ReadStatus;
 using gridlet::kStreamBuffer;
+using gridlet::ReadStatus;
 using numbers::read_through_stream;
 using numbers::StreamRead;
 
@@ -76,7 +76,8 @@ TEST_P(NumberReadTable, StoresAndConsumes) {
   for (const std::size_t offset : offsets) {
     const StreamRead r = read(c.text, offset);
     EXPECT_EQ(show(r.status), show(c.status)) << offset;
-    EXPECT_EQ(bits(r.cell), bits(c.value)) << offset << ": " << std::hexfloat << r.cell << " vs " << c.value;
+    EXPECT_EQ(bits(r.cell), bits(c.value))
+        << offset << ": " << std::hexfloat << r.cell << " vs " << c.value;
     EXPECT_EQ(r.consumed, c.consumed) << offset;
   }
 }
@@ -89,32 +90,36 @@ constexpr auto FE = ReadStatus::failed_at_end;
 // followed by a space.
 INSTANTIATE_TEST_SUITE_P(
     Texts, NumberReadTable,
-    ::testing::Values(
-        ReadCase{"12 ", S, 12.0f, 2}, ReadCase{"-3.25 ", S, -3.25f, 5}, ReadCase{"+5 ", S, 5.0f, 2},
-        ReadCase{".5 ", S, 0.5f, 2}, ReadCase{"5. ", S, 5.0f, 2}, ReadCase{"1e3 ", S, 1000.0f, 3},
-        ReadCase{"1E3 ", S, 1000.0f, 3}, ReadCase{"1e+3 ", S, 1000.0f, 4},
-        ReadCase{"2.5e-3 ", S, 0.0025f, 6}, ReadCase{"1e40 ", S, FLT_MAX, 4},
-        ReadCase{"-1e40 ", S, -FLT_MAX, 5}, ReadCase{"1e-40 ", S, 1e-40f, 5},
-        ReadCase{"1e-50 ", S, 0.0f, 5}, ReadCase{"1e ", F, kUntouched, 2},
-        ReadCase{"1e+ ", F, kUntouched, 3}, ReadCase{"1E- ", F, kUntouched, 3},
-        ReadCase{". ", F, kUntouched, 1}, ReadCase{"+ ", F, kUntouched, 1},
-        ReadCase{"- ", F, kUntouched, 1}, ReadCase{"abc ", F, kUntouched, 0},
-        ReadCase{"nan ", F, kUntouched, 0}, ReadCase{"inf ", F, kUntouched, 0},
-        ReadCase{"1,5 ", S, 1.0f, 1}, ReadCase{",5 ", F, kUntouched, 0},
-        ReadCase{"1-2 ", S, 1.0f, 1}, ReadCase{"1.5.5 ", S, 1.5f, 3},
-        ReadCase{"2e3.5 ", S, 2000.0f, 3}));
+    ::testing::Values(ReadCase{"12 ", S, 12.0f, 2}, ReadCase{"-3.25 ", S, -3.25f, 5},
+                      ReadCase{"+5 ", S, 5.0f, 2}, ReadCase{".5 ", S, 0.5f, 2},
+                      ReadCase{"5. ", S, 5.0f, 2}, ReadCase{"1e3 ", S, 1000.0f, 3},
+                      ReadCase{"1E3 ", S, 1000.0f, 3}, ReadCase{"1e+3 ", S, 1000.0f, 4},
+                      ReadCase{"2.5e-3 ", S, 0.0025f, 6}, ReadCase{"1e40 ", S, FLT_MAX, 4},
+                      ReadCase{"-1e40 ", S, -FLT_MAX, 5}, ReadCase{"1e-40 ", S, 1e-40f, 5},
+                      ReadCase{"1e-50 ", S, 0.0f, 5}, ReadCase{"1e ", F, kUntouched, 2},
+                      ReadCase{"1e+ ", F, kUntouched, 3}, ReadCase{"1E- ", F, kUntouched, 3},
+                      ReadCase{". ", F, kUntouched, 1}, ReadCase{"+ ", F, kUntouched, 1},
+                      ReadCase{"- ", F, kUntouched, 1}, ReadCase{"abc ", F, kUntouched, 0},
+                      ReadCase{"nan ", F, kUntouched, 0}, ReadCase{"inf ", F, kUntouched, 0},
+                      ReadCase{"1,5 ", S, 1.0f, 1}, ReadCase{",5 ", F, kUntouched, 0},
+                      ReadCase{"1-2 ", S, 1.0f, 1}, ReadCase{"1.5.5 ", S, 1.5f, 3},
+                      ReadCase{"2e3.5 ", S, 2000.0f, 3}));
 
 INSTANTIATE_TEST_SUITE_P(
     WhiteSpaceAndEnd, NumberReadTable,
-    ::testing::Values(
-        ReadCase{"\t\n\v\f\r 7 ", S, 7.0f, 7}, ReadCase{"7", S, 7.0f, 1}, ReadCase{"", FE, kUntouched, 0},
-        ReadCase{" \n\t", FE, kUntouched, 3}, ReadCase{"-", FE, kUntouched, 1},
-        ReadCase{".", FE, kUntouched, 1}, ReadCase{"1e", FE, kUntouched, 2},
-        ReadCase{"1e-", FE, kUntouched, 3}, ReadCase{"2.5e-3", S, 0.0025f, 6},
-        ReadCase{std::string("\0 1", 3), F, kUntouched, 0}, ReadCase{"\xFF" "1", F, kUntouched, 0},
-        ReadCase{" \xFF", F, kUntouched, 1}, ReadCase{"--1", F, kUntouched, 1},
-        ReadCase{"+-1", F, kUntouched, 1}, ReadCase{"e5", F, kUntouched, 0},
-        ReadCase{"1e5x", S, 1e5f, 3}, ReadCase{"1x", S, 1.0f, 1}, ReadCase{"1ee", F, kUntouched, 2}));
+    ::testing::Values(ReadCase{"\t\n\v\f\r 7 ", S, 7.0f, 7}, ReadCase{"7", S, 7.0f, 1},
+                      ReadCase{"", FE, kUntouched, 0}, ReadCase{" \n\t", FE, kUntouched, 3},
+                      ReadCase{"-", FE, kUntouched, 1}, ReadCase{".", FE, kUntouched, 1},
+                      ReadCase{"1e", FE, kUntouched, 2}, ReadCase{"1e-", FE, kUntouched, 3},
+                      ReadCase{"2.5e-3", S, 0.0025f, 6},
+                      ReadCase{std::string("\0 1", 3), F, kUntouched, 0},
+                      ReadCase{"\xFF"
+                               "1",
+                               F, kUntouched, 0},
+                      ReadCase{" \xFF", F, kUntouched, 1}, ReadCase{"--1", F, kUntouched, 1},
+                      ReadCase{"+-1", F, kUntouched, 1}, ReadCase{"e5", F, kUntouched, 0},
+                      ReadCase{"1e5x", S, 1e5f, 3}, ReadCase{"1x", S, 1.0f, 1},
+                      ReadCase{"1ee", F, kUntouched, 2}));
 
 INSTANTIATE_TEST_SUITE_P(
     Values, NumberReadTable,
@@ -122,41 +127,51 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"0 ", S, 0.0f, 1}, ReadCase{"-0 ", S, -0.0f, 2}, ReadCase{"-0.0e-7 ", S, -0.0f, 7},
         ReadCase{"000000000000000000000000000012.50 ", S, 12.5f, 33},
         ReadCase{"0.000000000000000000000000000000125e30 ", S, 0.125f, 38},
-        ReadCase{"3.4028234663852886e38 ", S, FLT_MAX, 21}, ReadCase{"3.4028236e38 ", S, FLT_MAX, 12},
-        ReadCase{"1.4e-45 ", S, FLT_TRUE_MIN, 7}, ReadCase{"7.1e-46 ", S, FLT_TRUE_MIN, 7},
-        ReadCase{"7e-46 ", S, 0.0f, 5}, ReadCase{"1.1754943508e-38 ", S, FLT_MIN, 16},
-        ReadCase{"16777217 ", S, 16777216.0f, 8}, ReadCase{"16777219 ", S, 16777220.0f, 8},
-        ReadCase{"0.1 ", S, 0.1f, 3}, ReadCase{"123456789012345678901234567890 ", S, 123456789012345678901234567890.0f, 30}));
+        ReadCase{"3.4028234663852886e38 ", S, FLT_MAX, 21},
+        ReadCase{"3.4028236e38 ", S, FLT_MAX, 12}, ReadCase{"1.4e-45 ", S, FLT_TRUE_MIN, 7},
+        ReadCase{"7.1e-46 ", S, FLT_TRUE_MIN, 7}, ReadCase{"7e-46 ", S, 0.0f, 5},
+        ReadCase{"1.1754943508e-38 ", S, FLT_MIN, 16}, ReadCase{"16777217 ", S, 16777216.0f, 8},
+        ReadCase{"16777219 ", S, 16777220.0f, 8}, ReadCase{"0.1 ", S, 0.1f, 3},
+        ReadCase{"123456789012345678901234567890 ", S, 123456789012345678901234567890.0f, 30}));
 
 // Exponents of any length, and values far outside both ranges.
-INSTANTIATE_TEST_SUITE_P(
-    Extremes, NumberReadTable,
-    ::testing::Values(
-        // A zero mantissa is 0 whatever its exponent.
-        ReadCase{"0e5000 ", S, 0.0f, 6}, ReadCase{"-0e5000 ", S, -0.0f, 7},
-        ReadCase{"0.000e999999999999 ", S, 0.0f, 18}, ReadCase{"1e5000 ", S, FLT_MAX, 6},
-        ReadCase{"-1e4933 ", S, -FLT_MAX, 7}, ReadCase{"1e4932 ", S, FLT_MAX, 6},
-        ReadCase{"1e-5000 ", S, 0.0f, 7}, ReadCase{"-1e-5000 ", S, -0.0f, 8},
-        ReadCase{"1e999999999999999999 ", S, FLT_MAX, 20},
-        ReadCase{"1e-999999999999999999 ", S, 0.0f, 21},
-        ReadCase{"1e00000000000000000000000000000000003 ", S, 1000.0f, 37},
-        ReadCase{"1e-4931 ", S, 0.0f, 7}, ReadCase{"1e-4932 ", S, 0.0f, 7}));
+INSTANTIATE_TEST_SUITE_P(Extremes, NumberReadTable,
+                         ::testing::Values(
+                             // A zero mantissa is 0 whatever its exponent.
+                             ReadCase{"0e5000 ", S, 0.0f, 6}, ReadCase{"-0e5000 ", S, -0.0f, 7},
+                             ReadCase{"0.000e999999999999 ", S, 0.0f, 18},
+                             ReadCase{"1e5000 ", S, FLT_MAX, 6},
+                             ReadCase{"-1e4933 ", S, -FLT_MAX, 7},
+                             ReadCase{"1e4932 ", S, FLT_MAX, 6}, ReadCase{"1e-5000 ", S, 0.0f, 7},
+                             ReadCase{"-1e-5000 ", S, -0.0f, 8},
+                             ReadCase{"1e999999999999999999 ", S, FLT_MAX, 20},
+                             ReadCase{"1e-999999999999999999 ", S, 0.0f, 21},
+                             ReadCase{"1e00000000000000000000000000000000003 ", S, 1000.0f, 37},
+                             ReadCase{"1e-4931 ", S, 0.0f, 7}, ReadCase{"1e-4932 ", S, 0.0f, 7}));
 
 // The stream drops every CR byte, inside a number too, and a Ctrl-Z byte
 // ends the file: what it no longer gives counts as consumed.
 INSTANTIATE_TEST_SUITE_P(
     CarriageReturnsAndCtrlZ, NumberReadTable,
-    ::testing::Values(
-        ReadCase{"12\r34 ", S, 1234.0f, 5}, ReadCase{"1\r\n", S, 1.0f, 2}, ReadCase{"1\r", S, 1.0f, 2},
-        ReadCase{"5\r\r\r", S, 5.0f, 4}, ReadCase{"1\r\r.5\r ", S, 1.5f, 6},
-        ReadCase{"1e\r5 ", S, 1e5f, 4}, ReadCase{"1e-\r\r5\r\n", S, 1e-5f, 7},
-        ReadCase{"-\r7 ", S, -7.0f, 3}, ReadCase{"\r\n\r 7\r\n", S, 7.0f, 6},
-        ReadCase{"7\r-1 ", S, 7.0f, 2}, ReadCase{"7\r\x1A", S, 7.0f, 3},
-        ReadCase{"7\x1A" "8", S, 7.0f, 3}, ReadCase{"\x1A" "7", FE, kUntouched, 2},
-        ReadCase{" \x1A 7", FE, kUntouched, 4}, ReadCase{"1e\x1A", FE, kUntouched, 3},
-        ReadCase{"-\x1A" "1", FE, kUntouched, 3}, ReadCase{"1\x1A", S, 1.0f, 2},
-        ReadCase{"\r", FE, kUntouched, 1}, ReadCase{"\r\r\x1A", FE, kUntouched, 3},
-        ReadCase{"1.\re5 ", S, 1e5f, 5}, ReadCase{"12345678901234567\r890 ", S, 12345678901234567890.0f, 21}));
+    ::testing::Values(ReadCase{"12\r34 ", S, 1234.0f, 5}, ReadCase{"1\r\n", S, 1.0f, 2},
+                      ReadCase{"1\r", S, 1.0f, 2}, ReadCase{"5\r\r\r", S, 5.0f, 4},
+                      ReadCase{"1\r\r.5\r ", S, 1.5f, 6}, ReadCase{"1e\r5 ", S, 1e5f, 4},
+                      ReadCase{"1e-\r\r5\r\n", S, 1e-5f, 7}, ReadCase{"-\r7 ", S, -7.0f, 3},
+                      ReadCase{"\r\n\r 7\r\n", S, 7.0f, 6}, ReadCase{"7\r-1 ", S, 7.0f, 2},
+                      ReadCase{"7\r\x1A", S, 7.0f, 3},
+                      ReadCase{"7\x1A"
+                               "8",
+                               S, 7.0f, 3},
+                      ReadCase{"\x1A"
+                               "7",
+                               FE, kUntouched, 2},
+                      ReadCase{" \x1A 7", FE, kUntouched, 4}, ReadCase{"1e\x1A", FE, kUntouched, 3},
+                      ReadCase{"-\x1A"
+                               "1",
+                               FE, kUntouched, 3},
+                      ReadCase{"1\x1A", S, 1.0f, 2}, ReadCase{"\r", FE, kUntouched, 1},
+                      ReadCase{"\r\r\x1A", FE, kUntouched, 3}, ReadCase{"1.\re5 ", S, 1e5f, 5},
+                      ReadCase{"12345678901234567\r890 ", S, 12345678901234567890.0f, 21}));
 
 // Reads numbers one after another from one stream, as the reader of a
 // data file does, until one fails or the text ends.
@@ -296,16 +311,42 @@ StreamRead read_in_pieces(std::string_view text, std::size_t size) {
 TEST(NumberRead, AnyPiecesReadAlike) {
   const std::string nineteen = "1844674407370955161";
   const std::string largest = "9999999999999999999";
-  const std::vector<std::string> mantissas = {
-      "1", "-7", "+0", "-0", "0.0", nineteen, "-" + nineteen, nineteen + "6", largest, largest + "9",
-      "18446744073709551615", "18446744073709551616", "0" + largest, "00000000000000000001",
-      "." + largest, "9." + std::string(18, '9'), "9." + std::string(19, '9'), "1234567890.123456789",
-      "1234567890.1234567890", "0.000000000000000000000000000001", "5.", ".5", "16777217", "16777217.0000001",
-      "12345678", "123456789", "1234567.8", "  \t\n 42", "+", "-.", "."};
+  const std::vector<std::string> mantissas = {"1",
+                                              "-7",
+                                              "+0",
+                                              "-0",
+                                              "0.0",
+                                              nineteen,
+                                              "-" + nineteen,
+                                              nineteen + "6",
+                                              largest,
+                                              largest + "9",
+                                              "18446744073709551615",
+                                              "18446744073709551616",
+                                              "0" + largest,
+                                              "00000000000000000001",
+                                              "." + largest,
+                                              "9." + std::string(18, '9'),
+                                              "9." + std::string(19, '9'),
+                                              "1234567890.123456789",
+                                              "1234567890.1234567890",
+                                              "0.000000000000000000000000000001",
+                                              "5.",
+                                              ".5",
+                                              "16777217",
+                                              "16777217.0000001",
+                                              "12345678",
+                                              "123456789",
+                                              "1234567.8",
+                                              "  \t\n 42",
+                                              "+",
+                                              "-.",
+                                              "."};
   const std::vector<std::string> exponents = {
-      "",     "e0",    "e+1",   "e-1",   "e27",  "e-27", "e28",   "e-28",     "e127",         "e128",
-      "e-127", "e-128", "e-146", "e-165", "e38",  "e39",  "e-39",  "e-45",     "e-46",         "e0127",
-      "E+000", "e-155", "e4932", "e-4932", "e-100000", "e99999999999", "e", "e+", "ex"};
+      "",         "e0",           "e+1",   "e-1",   "e27",   "e-27",  "e28",   "e-28",
+      "e127",     "e128",         "e-127", "e-128", "e-146", "e-165", "e38",   "e39",
+      "e-39",     "e-45",         "e-46",  "e0127", "E+000", "e-155", "e4932", "e-4932",
+      "e-100000", "e99999999999", "e",     "e+",    "ex"};
   const std::vector<std::string> ends = {"", " ", "x", ".5", "-1", std::string(40, '0')};
   for (const std::string& mantissa : mantissas) {
     for (const std::string& exponent : exponents) {
@@ -376,7 +417,8 @@ TEST(NumberRead, EverydayValueAsTheGeneralOne) {
         if (x == 0) continue;
         const std::string text = std::to_string(x) + "e-" + std::to_string(k) + " ";
         const StreamRead r = read(text);
-        EXPECT_EQ(bits(r.cell), bits(gridlet::number_read_detail::single_value(x, -static_cast<int>(k), false)))
+        EXPECT_EQ(bits(r.cell),
+                  bits(gridlet::number_read_detail::single_value(x, -static_cast<int>(k), false)))
             << text;
         ++near_halves;
       }
@@ -388,7 +430,9 @@ TEST(NumberRead, EverydayValueAsTheGeneralOne) {
 // "0." and then zeros, then a tail, made a buffer at a time on demand.
 class ManyZeros {
  public:
-  ManyZeros(std::uint64_t zeros, std::string tail) : zeros_(zeros), tail_(std::move(tail)) { fill(); }
+  ManyZeros(std::uint64_t zeros, std::string tail) : zeros_(zeros), tail_(std::move(tail)) {
+    fill();
+  }
   std::string_view held() const { return std::string_view(buffer_).substr(pos_); }
   void skip(std::size_t count) {
     pos_ += count;

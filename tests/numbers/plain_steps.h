@@ -123,7 +123,8 @@ float read_number(std::string_view t) {
     std::int32_t magnitude = 0;
     for (; digit_at(i); ++i)
       if (magnitude < kExponentDigitsStop) magnitude = magnitude * 10 + (t[i] - '0');
-    e = negative_exponent ? std::max(e - magnitude, -kExponentClamp) : std::min(e + magnitude, kExponentClamp);
+    e = negative_exponent ? std::max(e - magnitude, -kExponentClamp)
+                          : std::min(e + magnitude, kExponentClamp);
   }
   const auto scaled = [](T y, std::int32_t k) {
     if (k > 0) return y * read_power_of_ten<T>(static_cast<unsigned>(k));

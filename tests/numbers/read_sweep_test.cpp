@@ -33,12 +33,14 @@ struct Outcome {
 };
 
 Outcome ours(const numbers::StreamRead& r) {
-  return {r.status, r.status == ReadStatus::stored ? std::bit_cast<std::uint32_t>(r.cell) : 0u, r.consumed};
+  return {r.status, r.status == ReadStatus::stored ? std::bit_cast<std::uint32_t>(r.cell) : 0u,
+          r.consumed};
 }
 
 Outcome theirs(const std::string& text) {
   const reference::ReadResult r = reference::read_number(text);
-  return {r.status, r.status == ReadStatus::stored ? std::bit_cast<std::uint32_t>(r.value) : 0u, r.consumed};
+  return {r.status, r.status == ReadStatus::stored ? std::bit_cast<std::uint32_t>(r.value) : 0u,
+          r.consumed};
 }
 
 std::string shorten(const std::string& text) {
@@ -53,9 +55,8 @@ class Compare {
  public:
   explicit Compare(sweep::Tally& tally) : tally_(tally) {}
   void operator()(const std::string& text) {
-    reads_.add(text, [this, expected = theirs(text), shown = shorten(text)](const numbers::StreamRead& r) {
-      tally_.check(ours(r), expected, shown);
-    });
+    reads_.add(text, [this, expected = theirs(text), shown = shorten(text)](
+                         const numbers::StreamRead& r) { tally_.check(ours(r), expected, shown); });
   }
 
  private:
@@ -118,7 +119,8 @@ TEST(NumberReadSweep, LongMantissas) {
     const std::size_t before = texts.below(300);
     const std::size_t after = texts.below(300);
     std::string text = texts.digits(1 + before) + "." + texts.digits(after);
-    const long exponent = static_cast<long>(after) - static_cast<long>(before) + static_cast<long>(texts.below(100)) - 50;
+    const long exponent = static_cast<long>(after) - static_cast<long>(before) +
+                          static_cast<long>(texts.below(100)) - 50;
     compare(text + "e" + std::to_string(exponent));
   }
 }
@@ -133,7 +135,8 @@ TEST(NumberReadSweep, MantissasBeyondTheExtendedRange) {
     const std::size_t before = 4900 + texts.below(200);
     const std::size_t after = texts.below(200);
     const std::string lead = texts.coin() ? "0." + std::string(texts.below(3000), '0') : "";
-    std::string text = lead + std::string(1, static_cast<char>('1' + texts.below(9))) + texts.digits(before);
+    std::string text =
+        lead + std::string(1, static_cast<char>('1' + texts.below(9))) + texts.digits(before);
     if (after != 0) text += "." + texts.digits(after);
     const long exponent = -static_cast<long>(before) + static_cast<long>(texts.below(120)) - 60;
     compare(text);
@@ -152,7 +155,8 @@ TEST(NumberReadSweep, HugeAndTinyExponents) {
     const long exponent = static_cast<long>(texts.below(16000)) - 8000;
     compare(texts.digits(1 + texts.below(25)) + "e" + std::to_string(exponent));
   }
-  for (long exponent = -7420; exponent <= -7380; ++exponent) compare("1e" + std::to_string(exponent));
+  for (long exponent = -7420; exponent <= -7380; ++exponent)
+    compare("1e" + std::to_string(exponent));
   for (long exponent = -4960; exponent <= -4920; ++exponent) {
     compare("1e" + std::to_string(exponent));
     compare("9.99999999999999999999e" + std::to_string(exponent));
@@ -189,7 +193,8 @@ TEST(NumberReadSweep, FloatsAndMidpoints) {
   mpfr_init2(next, 64);
   for (int i = 0; i < count; ++i) {
     // Every fourth one subnormal.
-    const auto bits = static_cast<std::uint32_t>(texts.below(4) == 0 ? 1 + texts.below(0x7FFFFF) : texts.below(0x7F7FFFFF));
+    const auto bits = static_cast<std::uint32_t>(texts.below(4) == 0 ? 1 + texts.below(0x7FFFFF)
+                                                                     : texts.below(0x7F7FFFFF));
     const float f = std::bit_cast<float>(bits);
     mpfr_set_flt(v, f, MPFR_RNDN);
     mpfr_set_flt(next, std::nextafter(f, FLT_MAX * 2), MPFR_RNDN);
@@ -200,7 +205,8 @@ TEST(NumberReadSweep, FloatsAndMidpoints) {
       const std::string digits = exact_decimal(point, &exponent);
       const std::string e = "e" + std::to_string(exponent - static_cast<long>(digits.size()));
       compare(digits + e);
-      compare(digits + "1" + e.substr(0, 1) + std::to_string(exponent - static_cast<long>(digits.size()) - 1));
+      compare(digits + "1" + e.substr(0, 1) +
+              std::to_string(exponent - static_cast<long>(digits.size()) - 1));
       compare("0." + digits + "e" + std::to_string(exponent));
       if (digits.size() > 1) {
         std::string below = digits;
@@ -246,9 +252,7 @@ class ShortDecimals {
   Texts texts_;
 };
 
-std::uint64_t odd_part(std::uint64_t v) {
-  return v == 0 ? 0 : v >> std::countr_zero(v);
-}
+std::uint64_t odd_part(std::uint64_t v) { return v == 0 ? 0 : v >> std::countr_zero(v); }
 
 // Whether m × 10^e, for |e| <= 27, has at most 64 significant bits.
 bool exact_in_64_bits(std::uint64_t m, int e) {
@@ -262,7 +266,8 @@ bool exact_in_64_bits(std::uint64_t m, int e) {
 bool halfway_between_floats(long double y) {
   const float f = static_cast<float>(y);
   if (static_cast<long double>(f) == y || std::isinf(f)) return false;
-  const float other = std::nextafter(f, static_cast<long double>(f) < y ? FLT_MAX * 2 : -FLT_MAX * 2);
+  const float other =
+      std::nextafter(f, static_cast<long double>(f) < y ? FLT_MAX * 2 : -FLT_MAX * 2);
   return (static_cast<long double>(f) + static_cast<long double>(other)) / 2 == y;
 }
 

@@ -45,7 +45,10 @@ class ExtendedRange {
 // then to the subnormal grid where the result is that small.
 class Ext {
  public:
-  Ext() { mpfr_init2(v_, kExtendedPrecision); mpfr_set_zero(v_, 1); }
+  Ext() {
+    mpfr_init2(v_, kExtendedPrecision);
+    mpfr_set_zero(v_, 1);
+  }
   explicit Ext(long n) : Ext() { fix(mpfr_set_si(v_, n, MPFR_RNDN)); }
   Ext(const Ext& o) : Ext() { mpfr_set(v_, o.v_, MPFR_RNDN); }
   Ext& operator=(const Ext& o) {
@@ -137,7 +140,7 @@ float to_single(const Ext& v) {
     if (bits >= 1) {
       mpfr_t r;
       mpfr_init2(r, static_cast<mpfr_prec_t>(bits));
-      mpfr_set(r, v.get(), MPFR_RNDN);        // the one rounding
+      mpfr_set(r, v.get(), MPFR_RNDN);                    // the one rounding
       magnitude = std::fabs(mpfr_get_flt(r, MPFR_RNDN));  // exact now
       mpfr_clear(r);
     } else if (bits == 0) {
@@ -243,8 +246,12 @@ struct Parsed {
 Parsed parse(std::string_view text) {
   using gridlet::ReadStatus;
   std::size_t i = 0;
-  auto at = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : -1; };
-  auto fail = [&]() { return Parsed{at(i) < 0 ? ReadStatus::failed_at_end : ReadStatus::failed, Ext(), i}; };
+  auto at = [&](std::size_t k) {
+    return k < text.size() ? static_cast<unsigned char>(text[k]) : -1;
+  };
+  auto fail = [&]() {
+    return Parsed{at(i) < 0 ? ReadStatus::failed_at_end : ReadStatus::failed, Ext(), i};
+  };
 
   while (is_space(at(i))) ++i;
   if (at(i) < 0) return fail();
@@ -321,7 +328,8 @@ Parsed parse(std::string_view text) {
 ReadResult read_number(std::string_view text) {
   ExtendedRange range;
   const Parsed p = parse(text);
-  return ReadResult{p.status, p.status == gridlet::ReadStatus::stored ? to_single(p.value) : 0.0f, p.consumed};
+  return ReadResult{p.status, p.status == gridlet::ReadStatus::stored ? to_single(p.value) : 0.0f,
+                    p.consumed};
 }
 
 long double extended_value(std::string_view text) {

@@ -28,7 +28,8 @@ TEST(Reference, SmallPowersOfTenAreExact) {
 
 TEST(Reference, TenTo2466IsTheNearestExtended) {
   bool exact = true;
-  EXPECT_EQ(native::of(gridlet::number_read_detail::kTenTo2466), reference::nearest_power_of_ten(2466, &exact));
+  EXPECT_EQ(native::of(gridlet::number_read_detail::kTenTo2466),
+            reference::nearest_power_of_ten(2466, &exact));
   EXPECT_FALSE(exact);
 }
 
@@ -39,9 +40,14 @@ TEST(Reference, RoundsToSingleAtTheEdges) {
     float value;
   };
   const Case cases[] = {
-      {"16777217", 16777216.0f},   {"16777219", 16777220.0f}, {"1e40", FLT_MAX},
-      {"7.1e-46", FLT_TRUE_MIN},   {"7e-46", 0.0f},           {"-7.1e-46", -FLT_TRUE_MIN},
-      {"2.1019476965e-45", 2 * FLT_TRUE_MIN},                 {"0.5", 0.5f},
+      {"16777217", 16777216.0f},
+      {"16777219", 16777220.0f},
+      {"1e40", FLT_MAX},
+      {"7.1e-46", FLT_TRUE_MIN},
+      {"7e-46", 0.0f},
+      {"-7.1e-46", -FLT_TRUE_MIN},
+      {"2.1019476965e-45", 2 * FLT_TRUE_MIN},
+      {"0.5", 0.5f},
   };
   for (const Case& c : cases) {
     const reference::ReadResult r = reference::read_number(c.text);
@@ -69,7 +75,8 @@ TEST(Reference, SingleRoundingTiesToEven) {
       {0x1.ffffff8p127L, FLT_MAX},
       {0x1p-16445L, 0.0f},
   };
-  for (const Case& c : cases) EXPECT_EQ(reference::round_to_single(c.value), c.rounded) << std::hexfloat << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(reference::round_to_single(c.value), c.rounded) << std::hexfloat << c.value;
 }
 
 }  // namespace

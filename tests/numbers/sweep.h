@@ -19,7 +19,8 @@ class Tally {
  public:
   explicit Tally(const char* what) : what_(what) {}
   ~Tally() {
-    EXPECT_EQ(differences_, 0u) << what_ << ": " << differences_ << " of " << compared_ << " differ";
+    EXPECT_EQ(differences_, 0u) << what_ << ": " << differences_ << " of " << compared_
+                                << " differ";
   }
   Tally(const Tally&) = delete;
   Tally& operator=(const Tally&) = delete;

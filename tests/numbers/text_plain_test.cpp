@@ -23,7 +23,8 @@ TEST(NumberText, SameAsThePlainSteps) {
       char out[gridlet::kNumberTextCapacity];
       const std::string ours(out, gridlet::number_text(v, out));
       const std::string plain = plain::number_text<gridlet::Extended>(v);
-      if (ours != plain && ++differences <= 10) ADD_FAILURE() << std::hexfloat << v << ": " << ours << " vs " << plain;
+      if (ours != plain && ++differences <= 10)
+        ADD_FAILURE() << std::hexfloat << v << ": " << ours << " vs " << plain;
     }
   }
   EXPECT_EQ(differences, 0u);

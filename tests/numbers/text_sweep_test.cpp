@@ -70,7 +70,8 @@ TEST(NumberTextSweep, AroundEveryRoundingBoundary) {
       if (below <= 0 || below > FLT_MAX) continue;
       float v = below;
       for (int i = 0; i < kNeighbours - 1 && v > FLT_TRUE_MIN; ++i) v = std::nextafter(v, 0.0f);
-      for (int i = 0; i < 2 * kNeighbours && v <= FLT_MAX; ++i, v = std::nextafter(v, FLT_MAX * 2)) {
+      for (int i = 0; i < 2 * kNeighbours && v <= FLT_MAX;
+           ++i, v = std::nextafter(v, FLT_MAX * 2)) {
         compare(tally, v);
         compare(tally, -v);
       }

@@ -48,7 +48,8 @@ using gridlet::Extended;
 
 std::string show(Extended x) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%016llx p%d", static_cast<unsigned long long>(x.significand()), x.exponent());
+  std::snprintf(buf, sizeof buf, "%016llx p%d", static_cast<unsigned long long>(x.significand()),
+                x.exponent());
   return buf;
 }
 
@@ -66,7 +67,8 @@ class Operands {
       case 1: return Extended(static_cast<std::uint64_t>(gen_() % 1000));
       case 2: return gridlet::read_power_of_ten(static_cast<unsigned>(gen_() % 5000));
       case 3: return with_exponent(static_cast<std::int32_t>(gen_() % 200) - 100);
-      default: return with_exponent(exponent_in(Extended::kMinExponent - 64, Extended::kMaxExponent));
+      default:
+        return with_exponent(exponent_in(Extended::kMinExponent - 64, Extended::kMaxExponent));
     }
   }
   // A partner for a whose product, quotient or sum lies near an edge.
@@ -142,7 +144,8 @@ TEST(ExtendedAgainstX87, Operations) {
       quotients.check(show(a / b), show(native::extended(x / y)), input);
     // The reciprocal division serves normal divisors.
     if (b.significand() >= Extended::kTopBit && !b.is_infinite() && !a.is_infinite())
-      quotients.check(show(a / gridlet::ExtendedDivisor(b)), show(native::extended(x / y)), input + " (reciprocal)");
+      quotients.check(show(a / gridlet::ExtendedDivisor(b)), show(native::extended(x / y)),
+                      input + " (reciprocal)");
     sums.check(show(a + b), show(native::extended(x + y)), input);
     order.check(std::pair{a < b, a == b}, std::pair{x < y, x == y}, input);
   }
@@ -155,7 +158,8 @@ TEST(ExtendedAgainstX87, Conversions) {
   const std::uint64_t stride = sweep::long_run() ? 1 : 4099;
   for (std::uint64_t bits = 0; bits <= 0x7F800000u; bits += stride) {
     const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-    from_float.check(show(Extended::from_float(f)), show(native::extended(f)), std::to_string(bits));
+    from_float.check(show(Extended::from_float(f)), show(native::extended(f)),
+                     std::to_string(bits));
   }
   Operands operands(2);
   std::mt19937_64 gen(3);
@@ -164,12 +168,17 @@ TEST(ExtendedAgainstX87, Conversions) {
     // Values around the float range, so that rounding, subnormals and
     // overflow all occur.
     Extended x = operands.any();
-    if (i % 2 == 0) x = Extended::from_parts(x.significand() | Extended::kTopBit, static_cast<std::int32_t>(gen() % 320) - 170);
+    if (i % 2 == 0)
+      x = Extended::from_parts(x.significand() | Extended::kTopBit,
+                               static_cast<std::int32_t>(gen() % 320) - 170);
     const float ours = x.to_float();
     const float theirs = static_cast<float>(native::of(x));
-    to_float.check(std::bit_cast<std::uint32_t>(ours), std::bit_cast<std::uint32_t>(theirs), show(x));
+    to_float.check(std::bit_cast<std::uint32_t>(ours), std::bit_cast<std::uint32_t>(theirs),
+                   show(x));
     const double d = std::fabs(std::bit_cast<double>(gen()));
-    if (!std::isnan(d)) from_double.check(show(Extended::from_double(d)), show(native::extended(d)), std::to_string(d));
+    if (!std::isnan(d))
+      from_double.check(show(Extended::from_double(d)), show(native::extended(d)),
+                        std::to_string(d));
   }
 }
 
@@ -195,7 +204,8 @@ class ReadCheck {
     const auto expected = std::bit_cast<std::uint32_t>(plain::read_number<long double>(text));
     reads_.add(text, [this, expected, text](const numbers::StreamRead& r) {
       const bool stored = r.status == gridlet::ReadStatus::stored;
-      tally_.check(std::pair{stored, std::bit_cast<std::uint32_t>(r.cell)}, std::pair{true, expected}, text);
+      tally_.check(std::pair{stored, std::bit_cast<std::uint32_t>(r.cell)},
+                   std::pair{true, expected}, text);
     });
   }
 
@@ -272,9 +282,11 @@ TEST(NumberReadAgainstX87, ExtremeExponents) {
   const int count = sweep::long_run() ? 2'000'000 : 50'000;
   for (int i = 0; i < count; ++i) {
     const int exponent = static_cast<int>(gen() % 200) + (gen() % 2 == 0 ? 4850 : -5050);
-    const std::string mantissa = std::to_string(1 + gen() % 9) + "." + random_digits(gen, gen() % 30);
+    const std::string mantissa =
+        std::to_string(1 + gen() % 9) + "." + random_digits(gen, gen() % 30);
     check(mantissa + "e" + std::to_string(exponent));
-    const std::string long_zeros = "0." + std::string(gen() % 5000, '0') + random_digits(gen, 1 + gen() % 20);
+    const std::string long_zeros =
+        "0." + std::string(gen() % 5000, '0') + random_digits(gen, 1 + gen() % 20);
     check(long_zeros + "e" + std::to_string(static_cast<int>(gen() % 9000)));
   }
 }

@@ -65,8 +65,8 @@ std::vector<int> attribute_params(const std::string& bytes) {
   return params;
 }
 
-#define BYTES_OR_SKIP(var, ...)                                               \
-  const std::string var = bytes_for(__VA_ARGS__);                             \
+#define BYTES_OR_SKIP(var, ...)                   \
+  const std::string var = bytes_for(__VA_ARGS__); \
   if (var.empty()) GTEST_SKIP() << "no terminfo entry for this terminal here"
 
 // The card's whole run costs at most these bytes on each entry, as the
@@ -124,8 +124,7 @@ TEST(CardOnTerminals, DumbGetsTheCardsTextLinesAndNoEscape) {
   // blanks dropped.
   std::istringstream golden(golden::read_golden("title_card_pause.txt"));
   std::string line;
-  while (std::getline(golden, line) && line != "text") {
-  }
+  while (std::getline(golden, line) && line != "text") {}
   std::string expected;
   std::string pending;
   for (int row = 0; row < console::kRows && std::getline(golden, line); ++row) {

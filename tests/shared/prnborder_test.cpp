@@ -12,8 +12,8 @@ namespace {
 
 using console::screen;
 
-constexpr unsigned char kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8,
-                        kBottomRight = 0xBC, kHorizontal = 0xCD, kVertical = 0xBA;
+constexpr unsigned char kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC,
+                        kHorizontal = 0xCD, kVertical = 0xBA;
 
 // Messages of each length the table needs, Gridlet's own.
 const std::string kDataFile = gridlet::message::kDataOpenFailed;
@@ -53,7 +53,8 @@ TEST_P(FramedMessage, DrawsTheBoxAtItsColumnsInItsColours) {
       SCOPED_TRACE("line " + std::to_string(line) + " column " + std::to_string(col + 1));
       EXPECT_EQ(cell.bg, 2);
       if (col < k) {
-        EXPECT_EQ(cell, (console::Cell{' ', static_cast<std::uint8_t>(box.u & 15), 2, (box.u & 128) != 0}));
+        EXPECT_EQ(cell, (console::Cell{' ', static_cast<std::uint8_t>(box.u & 15), 2,
+                                       (box.u & 128) != 0}));
       } else if (col > k + length + 3) {
         EXPECT_EQ(cell, (console::Cell{' ', 7, 2, false}));  // untouched by the box
       } else if (col == k || col == k + length + 3) {
@@ -76,16 +77,16 @@ TEST_P(FramedMessage, DrawsTheBoxAtItsColumnsInItsColours) {
   EXPECT_EQ(screen().colours(), (console::Colours{7, 2, false}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, FramedMessage,
-    ::testing::Values(Box{"", 4, 38, 41},                      // L = 0, k = 37
-                      Box{kDataFile, 4, 16, 64},               // L = 45
-                      Box{kResultFile, 4, 13, 66},             // L = 50
-                      Box{kSuccess, 2, 12, 68},                // L = 53
-                      Box{std::string(74, 'x'), 4, 1, 78},     // k = 0
-                      Box{std::string(75, 'y'), 2, 1, 79},     // k = 0, widest
-                      Box{"same colour", 7, 33, 47},           // u = 7
-                      Box{"blink bit", 128 + 4, 34, 46}));     // colour & 15 shows
+INSTANTIATE_TEST_SUITE_P(Lengths, FramedMessage,
+                         ::testing::Values(Box{"", 4, 38, 41},                   // L = 0, k = 37
+                                           Box{kDataFile, 4, 16, 64},            // L = 45
+                                           Box{kResultFile, 4, 13, 66},          // L = 50
+                                           Box{kSuccess, 2, 12, 68},             // L = 53
+                                           Box{std::string(74, 'x'), 4, 1, 78},  // k = 0
+                                           Box{std::string(75, 'y'), 2, 1, 79},  // k = 0, widest
+                                           Box{"same colour", 7, 33, 47},        // u = 7
+                                           Box{"blink bit", 128 + 4, 34,
+                                               46}));  // colour & 15 shows
 
 TEST(FramedMessageScroll, ABoxFromTheLastRowsScrollsTheScreenUp) {
   RecordingConsole rec;

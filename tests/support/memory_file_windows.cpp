@@ -41,9 +41,9 @@ MemoryFile::MemoryFile(const char* name) : fd_(-1) {
   for (unsigned count = 1;; ++count) {
     const std::filesystem::path candidate =
         base / ("memory." + process + "." + std::to_string(count) + "." + name);
-    const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                      kShareAll, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE handle =
+        CreateFileW(candidate.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       refused("CreateFile");

@@ -41,8 +41,8 @@
 
 namespace {
 
-constexpr WORD kHistoryAttribute = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY |
-                                   BACKGROUND_BLUE;  // yellow on blue
+constexpr WORD kHistoryAttribute =
+    FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_INTENSITY | BACKGROUND_BLUE;  // yellow on blue
 constexpr SHORT kWideColumns = 120;
 constexpr SHORT kWideRows = 30;
 constexpr SHORT kTallBuffer = 300;
@@ -156,8 +156,7 @@ int history_changed(const Console& c, SHORT cols, SHORT first, SHORT last) {
     const std::vector<CHAR_INFO> cells = read_rect(c, 0, row, cols, 1);
     for (SHORT col = 0; col < cols; ++col) {
       const CHAR_INFO& cell = cells[static_cast<std::size_t>(col)];
-      if (cell.Char.UnicodeChar != history_char(row, col) ||
-          cell.Attributes != kHistoryAttribute) {
+      if (cell.Char.UnicodeChar != history_char(row, col) || cell.Attributes != kHistoryAttribute) {
         ++changed;
         break;
       }
@@ -280,8 +279,8 @@ int tall(const Console& c, const char* program) {
   finish(c, process);
   save(c, "window.txt", "top " + std::to_string(lowest) + " to " + std::to_string(highest) + "\n");
   save(c, "history.txt",
-       "changed " + std::to_string(history_changed(c, console::kColumns, kTallWindow,
-                                                   kTallBuffer)) + "\n");
+       "changed " +
+           std::to_string(history_changed(c, console::kColumns, kTallWindow, kTallBuffer)) + "\n");
   return 0;
 }
 
@@ -342,10 +341,10 @@ int hidden(const Console& c, const char* program) {
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
   const std::string what = argv[1];
-  const Console c{CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr),
-                  argv[2]};
+  const Console c{
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr),
+      argv[2]};
   if (c.out == INVALID_HANDLE_VALUE) return 1;
   if (what == "wide") return wide(c, argv[3]);
   if (what == "tall") return tall(c, argv[3]);
