@@ -47,7 +47,7 @@ struct Sink {
   }
 };
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   bool plus = false;
@@ -58,35 +58,35 @@ struct Spec {
   int size = 0;  // 0 int, 1 long, 2 long long, -1 short, -2 char
 };
 
-void put_field(Sink& sink, const Spec& spec, const char* prefix, const char* body, int length,
-               int zeros) {
+void put_field(Sink& sink, const Conversion& conversion, const char* prefix, const char* body,
+               int length, int zeros) {
   const int prefix_length = static_cast<int>(std::strlen(prefix));
-  int fill = spec.width - prefix_length - zeros - length;
+  int fill = conversion.width - prefix_length - zeros - length;
   if (fill < 0) fill = 0;
-  if (!spec.left && !(spec.zero && spec.precision < 0)) sink.pad(' ', fill);
+  if (!conversion.left && !(conversion.zero && conversion.precision < 0)) sink.pad(' ', fill);
   sink.put(prefix, static_cast<std::size_t>(prefix_length));
-  if (!spec.left && spec.zero && spec.precision < 0) sink.pad('0', fill);
+  if (!conversion.left && conversion.zero && conversion.precision < 0) sink.pad('0', fill);
   sink.pad('0', zeros);
   sink.put(body, static_cast<std::size_t>(length));
-  if (spec.left) sink.pad(' ', fill);
+  if (conversion.left) sink.pad(' ', fill);
 }
 
-void put_integer(Sink& sink, const Spec& spec, std::uint64_t value, bool negative, unsigned base,
-                 bool upper) {
+void put_integer(Sink& sink, const Conversion& conversion, std::uint64_t value, bool negative,
+                 unsigned base, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   char text[kDigitsRoom];
   int length = 0;
   for (std::uint64_t rest = value; rest != 0; rest /= base) {
     text[kDigitsRoom - 1 - length++] = digits[rest % base];
   }
-  if (value == 0 && spec.precision != 0) text[kDigitsRoom - 1 - length++] = '0';
-  int zeros = spec.precision > length ? spec.precision - length : 0;
-  const char* prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
-  if (spec.alternate && value != 0) {
+  if (value == 0 && conversion.precision != 0) text[kDigitsRoom - 1 - length++] = '0';
+  int zeros = conversion.precision > length ? conversion.precision - length : 0;
+  const char* prefix = negative ? "-" : conversion.plus ? "+" : conversion.space ? " " : "";
+  if (conversion.alternate && value != 0) {
     if (base == 16) prefix = upper ? "0X" : "0x";
     if (base == 8 && zeros == 0) zeros = 1;
   }
-  put_field(sink, spec, prefix, text + kDigitsRoom - length, length, zeros);
+  put_field(sink, conversion, prefix, text + kDigitsRoom - length, length, zeros);
 }
 
 std::uint64_t unsigned_argument(va_list& args, int size) {
@@ -109,48 +109,49 @@ std::int64_t signed_argument(va_list& args, int size) {
   }
 }
 
-const char* read_spec(const char* at, Spec& spec, va_list& args) {
+const char* read_conversion(const char* at, Conversion& conversion, va_list& args) {
   for (;; ++at) {
     if (*at == '-')
-      spec.left = true;
+      conversion.left = true;
     else if (*at == '0')
-      spec.zero = true;
+      conversion.zero = true;
     else if (*at == '+')
-      spec.plus = true;
+      conversion.plus = true;
     else if (*at == ' ')
-      spec.space = true;
+      conversion.space = true;
     else if (*at == '#')
-      spec.alternate = true;
+      conversion.alternate = true;
     else
       break;
   }
   if (*at == '*') {
-    spec.width = va_arg(args, int);
-    if (spec.width < 0) {
-      spec.left = true;
-      spec.width = -spec.width;
+    conversion.width = va_arg(args, int);
+    if (conversion.width < 0) {
+      conversion.left = true;
+      conversion.width = -conversion.width;
     }
     ++at;
   }
-  while (*at >= '0' && *at <= '9') spec.width = spec.width * 10 + (*at++ - '0');
+  while (*at >= '0' && *at <= '9') conversion.width = conversion.width * 10 + (*at++ - '0');
   if (*at == '.') {
     ++at;
-    spec.precision = 0;
+    conversion.precision = 0;
     if (*at == '*') {
-      spec.precision = va_arg(args, int);
+      conversion.precision = va_arg(args, int);
       ++at;
     }
-    while (*at >= '0' && *at <= '9') spec.precision = spec.precision * 10 + (*at++ - '0');
+    while (*at >= '0' && *at <= '9')
+      conversion.precision = conversion.precision * 10 + (*at++ - '0');
   }
   for (;; ++at) {
     if (*at == 'l')
-      ++spec.size;
+      ++conversion.size;
     else if (*at == 'h')
-      --spec.size;
+      --conversion.size;
     else if (*at == 'z' || *at == 't')
-      spec.size = 0;  // 32 bits, as int
+      conversion.size = 0;  // 32 bits, as int
     else if (*at == 'j')
-      spec.size = 2;
+      conversion.size = 2;
     else
       break;
   }
@@ -163,42 +164,47 @@ void format(Sink& sink, const char* fmt, va_list args) {
       sink.put(*at);
       continue;
     }
-    Spec spec;
-    at = read_spec(at + 1, spec, args);
+    Conversion conversion;
+    at = read_conversion(at + 1, conversion, args);
     switch (*at) {
       case 'd':
       case 'i': {
-        const std::int64_t v = signed_argument(args, spec.size);
+        const std::int64_t v = signed_argument(args, conversion.size);
         const std::uint64_t m =
             v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-        put_integer(sink, spec, m, v < 0, 10, false);
+        put_integer(sink, conversion, m, v < 0, 10, false);
         break;
       }
       case 'u':
-        put_integer(sink, spec, unsigned_argument(args, spec.size), false, 10, false);
+        put_integer(sink, conversion, unsigned_argument(args, conversion.size), false, 10, false);
         break;
-      case 'o': put_integer(sink, spec, unsigned_argument(args, spec.size), false, 8, false); break;
+      case 'o':
+        put_integer(sink, conversion, unsigned_argument(args, conversion.size), false, 8, false);
+        break;
       case 'x':
-        put_integer(sink, spec, unsigned_argument(args, spec.size), false, 16, false);
+        put_integer(sink, conversion, unsigned_argument(args, conversion.size), false, 16, false);
         break;
-      case 'X': put_integer(sink, spec, unsigned_argument(args, spec.size), false, 16, true); break;
+      case 'X':
+        put_integer(sink, conversion, unsigned_argument(args, conversion.size), false, 16, true);
+        break;
       case 'p': {
-        spec.alternate = true;
-        put_integer(sink, spec, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false, 16,
-                    false);
+        conversion.alternate = true;
+        put_integer(sink, conversion, reinterpret_cast<std::uintptr_t>(va_arg(args, void*)), false,
+                    16, false);
         break;
       }
       case 'c': {
         const char c = static_cast<char>(va_arg(args, int));
-        put_field(sink, spec, "", &c, 1, 0);
+        put_field(sink, conversion, "", &c, 1, 0);
         break;
       }
       case 's': {
         const char* s = va_arg(args, const char*);
         if (s == nullptr) s = "(null)";
         int length = 0;
-        while (s[length] != '\0' && (spec.precision < 0 || length < spec.precision)) ++length;
-        put_field(sink, spec, "", s, length, 0);
+        while (s[length] != '\0' && (conversion.precision < 0 || length < conversion.precision))
+          ++length;
+        put_field(sink, conversion, "", s, length, 0);
         break;
       }
       case '%': sink.put('%'); break;
