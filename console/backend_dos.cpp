@@ -16,7 +16,6 @@ namespace console {
 
 namespace {
 
-constexpr std::uint16_t kTextBuffer = 0xB800;
 constexpr std::uint8_t kColourText80x25 = 3;
 constexpr std::uint8_t kPage0 = 0;
 constexpr int kBackgroundShift = 4;
@@ -27,12 +26,8 @@ constexpr std::uint8_t kBreakVector = 0x23;
 constexpr std::uint16_t kCtrlC = 0x03;
 // What a run ended by Ctrl-C gives, as on POSIX systems (128 + SIGINT).
 constexpr std::uint8_t kBreakStatus = 130;
-// The BIOS data area: the number of rows less one (EGA and later).
-constexpr std::uint16_t kBiosData = 0x40;
+// In the BIOS data area: the number of rows less one (EGA and later).
 constexpr std::uint16_t kLastRowOffset = 0x84;
-// IOCTL device information: a device, and the console's output.
-constexpr std::uint32_t kIsDevice = 0x80;
-constexpr std::uint32_t kIsConsoleOutput = 0x02;
 // The BIOS clock ticks 1,193,180 / 65,536 times a second: 18.2.
 constexpr std::uint32_t kTicksPerTenSeconds = 182;
 
@@ -53,7 +48,7 @@ std::uint8_t video_mode() {
 
 std::uint8_t last_row() {
   std::uint8_t row = 0;
-  dos::copy_in(&row, kBiosData, kLastRowOffset, 1);
+  dos::copy_in(&row, dos::kBiosData, kLastRowOffset, 1);
   return row;
 }
 
@@ -86,23 +81,20 @@ void set_cursor(int row, int col) {
 void draw(const Screen& screen) {
   std::array<std::uint16_t, kColumns * kRows> words;
   for (std::size_t i = 0; i < words.size(); ++i) words[i] = cell_word(screen.cells()[i]);
-  dos::copy_out(kTextBuffer, 0, words.data(), sizeof words);
+  dos::copy_out(dos::kTextBuffer, 0, words.data(), sizeof words);
   set_cursor(screen.row(), screen.col());
 }
 
 void clear_for_break() {
   std::array<std::uint16_t, kColumns * kRows> words;
   words.fill(kBlankCell);
-  dos::copy_out(kTextBuffer, 0, words.data(), sizeof words);
+  dos::copy_out(dos::kTextBuffer, 0, words.data(), sizeof words);
   set_cursor(0, 0);
 }
 
 bool stdout_is_console() {
-  dos::Registers r;
-  r.ax = dos::function(0x44, 0x00);
-  r.bx = dos::kStdout;
-  if (dos::call<dos::kDos>(r)) return false;
-  return (r.dx & kIsDevice) != 0 && (r.dx & kIsConsoleOutput) != 0;
+  const std::uint32_t info = dos::device_information(dos::kStdout);
+  return (info & dos::kIsDevice) != 0 && (info & dos::kIsConsoleOutput) != 0;
 }
 
 extern "C" [[noreturn]] void dos_on_break();

@@ -117,6 +117,23 @@ inline std::uint32_t ticks() {
 // The ticks in a day: the count goes back to 0 at midnight.
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 
+// The segments of the colour text buffer and of the BIOS data area.
+constexpr std::uint16_t kTextBuffer = 0xB800;
+constexpr std::uint16_t kBiosData = 0x40;
+
+// What IOCTL's device information (INT 21h AX=4400h) says of a handle: a
+// device rather than a file, and the console's output.
+constexpr std::uint32_t kIsDevice = 0x80;
+constexpr std::uint32_t kIsConsoleOutput = 0x02;
+
+// The device information word of `handle`; 0 (a file) when DOS refuses.
+inline std::uint32_t device_information(std::uint16_t handle) {
+  Registers r;
+  r.ax = function(0x44, 0x00);
+  r.bx = handle;
+  return call<kDos>(r) ? 0 : r.dx;
+}
+
 // An interrupt vector (INT 21h AH=35h, AH=25h) as segment and offset.
 struct Vector {
   std::uint16_t offset = 0;

@@ -28,18 +28,13 @@ constexpr int kReadFault = 0x1E;
 constexpr int kSharingViolation = 0x20;
 
 constexpr std::uint8_t kReadOnlyAccess = 0x00;
-// IOCTL device information: the handle is a device, not a file.
-constexpr std::uint32_t kIsDevice = 0x80;
 // The most one call moves: CX is 16 bits.
 constexpr std::size_t kMostAtOnce = 0xFE00;
 
 std::uint16_t handle_of(int file) { return static_cast<std::uint16_t>(file); }
 
 bool is_device(int file) {
-  dos::Registers r;
-  r.ax = dos::function(0x44, 0x00);
-  r.bx = handle_of(file);
-  return !dos::call<dos::kDos>(r) && (r.dx & kIsDevice) != 0;
+  return (dos::device_information(handle_of(file)) & dos::kIsDevice) != 0;
 }
 
 void close_quietly(int file) {

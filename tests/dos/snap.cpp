@@ -28,8 +28,6 @@ constexpr std::size_t kScreenBytes = 4000;
 constexpr std::uint8_t kTimerVector = 0x1C;
 constexpr std::size_t kNameRoom = 16;
 constexpr std::size_t kTailRoom = 128;
-constexpr std::uint16_t kTextBuffer = 0xB800;
-constexpr std::uint16_t kBiosData = 0x40;
 constexpr std::uint16_t kCursorOffset = 0x50;
 
 // What DOS's EXEC (INT 21h AX=4B00h) takes: the environment to copy (0:
@@ -157,9 +155,9 @@ bool write_file(const char* name, const void* data, std::size_t bytes) {
 }
 
 void screen_now(std::uint8_t (&screen)[kScreenBytes + 2]) {
-  dos::copy_in(screen, kTextBuffer, 0, kScreenBytes);
+  dos::copy_in(screen, dos::kTextBuffer, 0, kScreenBytes);
   std::uint8_t cursor[2];
-  dos::copy_in(cursor, kBiosData, kCursorOffset, 2);
+  dos::copy_in(cursor, dos::kBiosData, kCursorOffset, 2);
   screen[kScreenBytes] = cursor[1];
   screen[kScreenBytes + 1] = cursor[0];
 }
