@@ -64,10 +64,4 @@ const Encoding& EncodingDecision::decision(bool goes_on) const {
   return multibyte_ ? kUtf8 : kCp866;
 }
 
-const Encoding& decide_encoding(std::string_view window, bool truncated) {
-  EncodingDecision decision;
-  decision.look(window);
-  return decision.decision(truncated);
-}
-
 }  // namespace gridlet

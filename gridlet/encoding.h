@@ -117,8 +117,4 @@ class EncodingDecision {
   bool second_next_ = false;
 };
 
-// The same decision over a window held whole; `truncated`: more of the
-// file follows it.
-const Encoding& decide_encoding(std::string_view window, bool truncated);
-
 }  // namespace gridlet

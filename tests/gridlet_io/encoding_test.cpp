@@ -17,6 +17,14 @@ namespace {
 
 using support::cp866_to_utf8;
 
+// The decision over a window held whole; `truncated`: more of the file
+// follows it.
+const Encoding& decide_encoding(std::string_view window, bool truncated) {
+  EncodingDecision decision;
+  decision.look(window);
+  return decision.decision(truncated);
+}
+
 // ---- Characters ---------------------------------------------------------
 
 TEST(Encoding, CodePage866HasOneByteCharacters) {
