@@ -83,6 +83,10 @@ inline void copy_in(void* to, std::uint16_t segment, std::uint16_t from, std::si
                : "memory");
 }
 
+// The most one read or write call moves (CX is 16 bits), kept a little
+// below 64 KiB.
+constexpr std::size_t kMostAtOnce = 0xFE00;
+
 // Writes `bytes` to `handle` (INT 21h AH=40h); the count written, or -1
 // with the DOS error code in `error`.
 inline long write(std::uint16_t handle, const void* data, std::size_t bytes, std::uint16_t& error) {

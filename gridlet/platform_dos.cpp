@@ -28,8 +28,6 @@ constexpr int kReadFault = 0x1E;
 constexpr int kSharingViolation = 0x20;
 
 constexpr std::uint8_t kReadOnlyAccess = 0x00;
-// The most one call moves: CX is 16 bits.
-constexpr std::size_t kMostAtOnce = 0xFE00;
 
 std::uint16_t handle_of(int file) { return static_cast<std::uint16_t>(file); }
 
@@ -119,7 +117,7 @@ std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {
   dos::Registers r;
   r.ax = dos::function(0x3F);
   r.bx = handle_of(file);
-  r.cx = static_cast<std::uint32_t>(count < kMostAtOnce ? count : kMostAtOnce);
+  r.cx = static_cast<std::uint32_t>(count < dos::kMostAtOnce ? count : dos::kMostAtOnce);
   r.dx = dos::offset(into);
   if (dos::call<dos::kDos>(r)) {
     reason = static_cast<int>(r.ax & 0xFFFFu);
