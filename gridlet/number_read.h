@@ -11,12 +11,10 @@
 #include <limits>
 #include <string_view>
 
+#include "gridlet/everyday_number.h"
 #include "gridlet/extended.h"
 
 namespace gridlet {
-
-// failed: the stream takes failbit; failed_at_end: failbit and eofbit.
-enum class ReadStatus { stored, failed, failed_at_end };
 
 namespace number_read_detail {
 
@@ -100,15 +98,6 @@ struct Mantissa {
 // single range).
 float single_value(Extended x, std::int32_t e, bool negative);
 
-// How far a scan of the text went: the bytes it took, and, once the
-// number ended within them (at a byte looked at, not taken), how the read
-// ends.
-struct Step {
-  std::size_t taken;
-  bool ended;
-  ReadStatus status;
-};
-
 // Where a number read stands: the part of the number whose byte comes
 // next.
 enum class Part : std::uint8_t {
@@ -140,14 +129,8 @@ struct ReadState {
 // mantissa with it, and go_on() scans the next from there; at_end() tells
 // the text's end. On stored the cell is set; on a failure it keeps its
 // value, and what was taken before the failure stays taken.
-//
-// first() is the same scan for a number that lies whole in its piece, with
-// a mantissa of at most 19 digits, and keeps nothing: for any other it
-// takes nothing and has not ended, and the read is made by start() from
-// the same place.
 class NumberRead {
  public:
-  static Step first(std::string_view piece, float& cell);
   Step start(std::string_view piece, float& cell);
   Step go_on(std::string_view piece, float& cell);
   ReadStatus at_end(float& cell);
@@ -161,8 +144,8 @@ class NumberRead {
 
 namespace number_read_detail {
 
-// The read of a number that first() left: across the ends of buffers, or
-// with a long mantissa.
+// The read of a number that everyday() left, from where it stopped: across
+// the ends of buffers, or of an unusual form.
 template <class Stream>
 [[gnu::noinline]] ReadStatus read_across(Stream& in, float& cell) {
   NumberRead read;
@@ -183,10 +166,10 @@ template <class Stream>
 // the buffer, across its end where it goes on.
 template <class Stream>
 [[gnu::always_inline]] inline ReadStatus read_number(Stream& in, float& cell) {
-  const number_read_detail::Step step = number_read_detail::NumberRead::first(in.held(), cell);
+  const number_read_detail::Step step = number_read_detail::everyday(in.held(), cell);
+  in.skip(step.taken);
   if (!step.ended) [[unlikely]]
     return number_read_detail::read_across(in, cell);
-  in.skip(step.taken);
   return step.status;
 }
 

@@ -303,12 +303,9 @@ StreamRead read_in_pieces(std::string_view text, std::size_t size) {
   return r;
 }
 
-// The read stops at the end of any piece and goes on from there: a text
-// in pieces of a byte, of a few bytes, whole, and through the stream with
-// its buffer's end a few bytes in, all read alike, around every bound of
-// the digits' word and of the mantissa's 19 digits, the power table and
-// the byte after the number.
-TEST(NumberRead, AnyPiecesReadAlike) {
+// Texts around every bound of the digits' word and of the mantissa's 19
+// digits, the power table and the byte after the number.
+std::vector<std::string> texts_around_bounds() {
   const std::string nineteen = "1844674407370955161";
   const std::string largest = "9999999999999999999";
   const std::vector<std::string> mantissas = {"1",
@@ -348,24 +345,96 @@ TEST(NumberRead, AnyPiecesReadAlike) {
       "e-39",     "e-45",         "e-46",  "e0127", "E+000", "e-155", "e4932", "e-4932",
       "e-100000", "e99999999999", "e",     "e+",    "ex"};
   const std::vector<std::string> ends = {"", " ", "x", ".5", "-1", std::string(40, '0')};
-  for (const std::string& mantissa : mantissas) {
-    for (const std::string& exponent : exponents) {
-      for (const std::string& end : ends) {
-        const std::string text = mantissa + exponent + end;
-        const StreamRead whole = read_in_pieces(text, text.size() + 1);
-        for (const std::size_t size : {std::size_t{1}, std::size_t{3}, std::size_t{9}}) {
-          const StreamRead r = read_in_pieces(text, size);
-          EXPECT_EQ(show(r.status), show(whole.status)) << text << " in pieces of " << size;
-          EXPECT_EQ(bits(r.cell), bits(whole.cell)) << text << " in pieces of " << size;
-          EXPECT_EQ(r.consumed, whole.consumed) << text << " in pieces of " << size;
-        }
-        for (const std::size_t offset : {std::size_t{0}, kStreamBuffer - 3}) {
-          const StreamRead r = read(text, offset);
-          EXPECT_EQ(show(r.status), show(whole.status)) << text << " at " << offset;
-          EXPECT_EQ(bits(r.cell), bits(whole.cell)) << text << " at " << offset;
-          EXPECT_EQ(r.consumed, whole.consumed) << text << " at " << offset;
-        }
+  std::vector<std::string> texts;
+  for (const std::string& mantissa : mantissas)
+    for (const std::string& exponent : exponents)
+      for (const std::string& end : ends) texts.push_back(mantissa + exponent + end);
+  return texts;
+}
+
+// The read stops at the end of any piece and goes on from there: a text
+// in pieces of a byte, of a few bytes, whole, and through the stream with
+// its buffer's end a few bytes in, all read alike.
+TEST(NumberRead, AnyPiecesReadAlike) {
+  for (const std::string& text : texts_around_bounds()) {
+    const StreamRead whole = read_in_pieces(text, text.size() + 1);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{3}, std::size_t{9}}) {
+      const StreamRead r = read_in_pieces(text, size);
+      EXPECT_EQ(show(r.status), show(whole.status)) << text << " in pieces of " << size;
+      EXPECT_EQ(bits(r.cell), bits(whole.cell)) << text << " in pieces of " << size;
+      EXPECT_EQ(r.consumed, whole.consumed) << text << " in pieces of " << size;
+    }
+    for (const std::size_t offset : {std::size_t{0}, kStreamBuffer - 3}) {
+      const StreamRead r = read(text, offset);
+      EXPECT_EQ(show(r.status), show(whole.status)) << text << " at " << offset;
+      EXPECT_EQ(bits(r.cell), bits(whole.cell)) << text << " at " << offset;
+      EXPECT_EQ(r.consumed, whole.consumed) << text << " at " << offset;
+    }
+  }
+}
+
+// The read in line, where there is room for it, and the general scan
+// agree on every text the first takes; what it leaves it leaves whole,
+// storing nothing and taking no more than white space. Each text stands as
+// a data file has it: after white space or none, and with more of the file
+// after it.
+TEST(NumberRead, EverydayAsTheGeneralScan) {
+  using gridlet::number_read_detail::everyday;
+  using gridlet::number_read_detail::kEverydayReach;
+  using gridlet::number_read_detail::NumberRead;
+  using gridlet::number_read_detail::Step;
+  const std::string more_of_the_file(kEverydayReach, ' ');
+  int in_line = 0;
+  for (const std::string& text : texts_around_bounds()) {
+    for (const char* before : {"", " ", "\n  "}) {
+      const std::string piece = before + text + more_of_the_file;
+      float fast_cell = kUntouched;
+      float general_cell = kUntouched;
+      const Step fast = everyday(piece, fast_cell);
+      const Step general = NumberRead().start(piece, general_cell);
+      if (!fast.ended) {
+        EXPECT_EQ(bits(fast_cell), bits(kUntouched)) << piece;
+        EXPECT_LE(fast.taken, piece.find_first_not_of(" \n")) << piece;
+        continue;
       }
+      ++in_line;
+      EXPECT_TRUE(general.ended) << piece;
+      EXPECT_EQ(show(fast.status), show(general.status)) << piece;
+      EXPECT_EQ(bits(fast_cell), bits(general_cell)) << piece;
+      EXPECT_EQ(fast.taken, general.taken) << piece;
+    }
+  }
+  EXPECT_GT(in_line, 0);
+}
+
+// The usual forms of numbers are read in line, so that the everyday read
+// stays the fast one: their texts and, after them, what a data file has.
+TEST(NumberRead, UsualNumbersReadInLine) {
+  using gridlet::number_read_detail::everyday;
+  using gridlet::number_read_detail::kEverydayReach;
+  const char* const usual[] = {"0",
+                               "-7",
+                               "0.0",
+                               "12345",
+                               "1.5e3",
+                               "+.5E+7",
+                               "-1.2345678e-30",
+                               "5.",
+                               "6.5e0",
+                               "3.40282e38",
+                               "1.17549e-38",
+                               "999999999999999.9999",
+                               "0.389400",
+                               "123456789012345.6789",
+                               "-1234567.89012345"};
+  for (const char* text : usual) {
+    for (const char* after : {" ", "\r\n", "\n"}) {
+      const std::string piece = std::string(" ") + text + after + std::string(kEverydayReach, '1');
+      float cell = kUntouched;
+      float general_cell = kUntouched;
+      EXPECT_TRUE(everyday(piece, cell).ended) << text;
+      gridlet::number_read_detail::NumberRead().start(piece, general_cell);
+      EXPECT_EQ(bits(cell), bits(general_cell)) << text;
     }
   }
 }
