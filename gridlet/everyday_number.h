@@ -235,7 +235,8 @@ inline constexpr auto kPowersOfTen = [] {
 
 using Byte = const unsigned char*;
 
-// White space from p on, past the first byte, a word at a time.
+// A run of white space from p on, a word at a time: apart, as the reads
+// pass a single byte of it in line.
 Byte past_space_run(Byte p, Byte end);
 
 // ---- The everyday number, in line ---------------------------------------

@@ -169,10 +169,6 @@ template <bool kFraction>
 // Digits past kExponentDigitsStop are taken and count for nothing, eight
 // at a time.
 [[gnu::always_inline]] inline Byte exponent_digits(ReadState& s, Byte p, Byte end) {
-  if (end - p >= 3 && s.magnitude == 0 && is_digit(p[0]) && is_digit(p[1]) && !is_digit(p[2])) {
-    s.magnitude = (p[0] - '0') * 10 + (p[1] - '0');
-    return p + 2;
-  }
   for (; p != end && is_digit(*p) && s.magnitude < kExponentDigitsStop; ++p)
     s.magnitude = s.magnitude * 10 + (*p - '0');
   if (p == end || !is_digit(*p)) [[likely]]
@@ -185,8 +181,6 @@ template <bool kFraction>
   return digits_end(p, end);
 }
 
-// White space, eight bytes at a time once it runs past one byte, as a
-// single space between numbers is the usual.
 // How many of a word's bytes from the first on are white space, 0 to 8:
 // on each byte's low seven bits, so that no carry crosses a byte, 9 to 13
 // by two additions and the space by one; a top bit set is no space.
@@ -216,6 +210,8 @@ constexpr int spaces_in(std::uint64_t word) {
 
 namespace {
 
+// White space, eight bytes at a time once it runs past one byte, as a
+// single space between numbers is the usual.
 [[gnu::always_inline]] inline Byte past_space(Byte p, Byte end) {
   if (p != end && is_space(*p)) ++p;
   if (p != end && is_space(*p)) [[unlikely]]
@@ -252,8 +248,7 @@ namespace {
       p = past_space(p, end);
       if (p == end) return more(Part::space);
       s.negative = *p == '-';
-      p += is_sign(*p) ? 1 : 0;
-      if (p == end) return more(Part::whole);
+      if (is_sign(*p) && ++p == end) return more(Part::whole);
       [[fallthrough]];
     case Part::whole:
       p = digits<false>(s, m, p, end);
@@ -273,8 +268,7 @@ namespace {
       [[fallthrough]];
     case Part::exponent_sign:
       s.negative_exponent = *p == '-';
-      p += is_sign(*p) ? 1 : 0;
-      if (p == end) return more(Part::exponent_digit);
+      if (is_sign(*p) && ++p == end) return more(Part::exponent_digit);
       [[fallthrough]];
     case Part::exponent_digit:
       if (!is_digit(*p)) return ends(ReadStatus::failed);
