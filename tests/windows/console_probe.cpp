@@ -51,6 +51,8 @@ constexpr SHORT kScrolledTo = 100;
 constexpr SHORT kResizedColumns = 100;
 constexpr SHORT kResizedRows = 28;
 constexpr SHORT kResizedTo = 200;
+// The window at the foot of the tall buffer, as a console opens on one.
+constexpr SHORT kFoot = kTallBuffer - kWideRows;
 constexpr DWORD kRedrawPatience = 5'000;
 constexpr DWORD kCardPatience = 20'000;
 constexpr DWORD kEndPatience = 30'000;
@@ -239,12 +241,18 @@ DWORD finish(const Console& c, const PROCESS_INFORMATION& process) {
   return status;
 }
 
+// PROGRAM started in a buffer of cols × rows, its window at `window`,
+// filled with earlier output; no process when either fails.
+PROCESS_INFORMATION start_over_history(const Console& c, const char* program, SHORT cols,
+                                       SHORT rows, SMALL_RECT window) {
+  if (!set_buffer(c, cols, rows, window)) return {};
+  fill_history(c, cols, rows);
+  return start(c, program, false);
+}
+
 int wide(const Console& c, const char* program) {
-  if (!set_buffer(c, kWideColumns, kWideRows, SMALL_RECT{0, 0, kWideColumns - 1, kWideRows - 1})) {
-    return 1;
-  }
-  fill_history(c, kWideColumns, kWideRows);
-  const PROCESS_INFORMATION process = start(c, program, false);
+  const PROCESS_INFORMATION process = start_over_history(
+      c, program, kWideColumns, kWideRows, SMALL_RECT{0, 0, kWideColumns - 1, kWideRows - 1});
   if (process.hProcess == nullptr) return 1;
   if (card_shows(c, 0, 0)) {
     save(c, "mid.txt", picture_at(c, 0, 0, kWideRows));
@@ -257,12 +265,9 @@ int wide(const Console& c, const char* program) {
 }
 
 int tall(const Console& c, const char* program) {
-  if (!set_buffer(c, console::kColumns, kTallBuffer,
-                  SMALL_RECT{0, 0, console::kColumns - 1, kTallWindow - 1})) {
-    return 1;
-  }
-  fill_history(c, console::kColumns, kTallBuffer);
-  const PROCESS_INFORMATION process = start(c, program, false);
+  const PROCESS_INFORMATION process =
+      start_over_history(c, program, console::kColumns, kTallBuffer,
+                         SMALL_RECT{0, 0, console::kColumns - 1, kTallWindow - 1});
   if (process.hProcess == nullptr) return 1;
   SHORT lowest = 0;
   SHORT highest = 0;
@@ -285,13 +290,9 @@ int tall(const Console& c, const char* program) {
 }
 
 int scrolled(const Console& c, const char* program) {
-  constexpr SHORT kFoot = kTallBuffer - kWideRows;
-  if (!set_buffer(c, kWideColumns, kTallBuffer,
-                  SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1})) {
-    return 1;
-  }
-  fill_history(c, kWideColumns, kTallBuffer);
-  const PROCESS_INFORMATION process = start(c, program, false);
+  const PROCESS_INFORMATION process =
+      start_over_history(c, program, kWideColumns, kTallBuffer,
+                         SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1});
   if (process.hProcess == nullptr) return 1;
   if (card_shows(c, 0, kFoot)) {
     save(c, "mid.txt", picture_at(c, 0, kFoot, kWideRows));
@@ -306,13 +307,9 @@ int scrolled(const Console& c, const char* program) {
 }
 
 int resized(const Console& c, const char* program) {
-  constexpr SHORT kFoot = kTallBuffer - kWideRows;
-  if (!set_buffer(c, kWideColumns, kTallBuffer,
-                  SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1})) {
-    return 1;
-  }
-  fill_history(c, kWideColumns, kTallBuffer);
-  const PROCESS_INFORMATION process = start(c, program, false);
+  const PROCESS_INFORMATION process =
+      start_over_history(c, program, kWideColumns, kTallBuffer,
+                         SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1});
   if (process.hProcess == nullptr) return 1;
   if (card_shows(c, 0, kFoot)) {
     SMALL_RECT other{0, kResizedTo, kResizedColumns - 1, kResizedTo + kResizedRows - 1};
