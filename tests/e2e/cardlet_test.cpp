@@ -329,14 +329,7 @@ class CardletUnderJobControl : public ::testing::TestWithParam<Shell> {
 
   // Runs a command line in the shell and waits for the file it writes.
   std::string written_by(const std::string& command, const char* file) const {
-    terminal_->type(command + " > " + file);
-    terminal_->press("Enter");
-    const std::filesystem::path path = dir_.path() / file;
-    terminal_->await([&](const TermScreen&) {
-      const std::optional<std::string> text = read_bytes(path);
-      return text && !text->empty() && text->back() == '\n';
-    });
-    return read_bytes(path).value_or("");
+    return terminal_->written_by(command, dir_.path() / file);
   }
 
   TempDir dir_;

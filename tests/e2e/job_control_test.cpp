@@ -148,14 +148,7 @@ class InAShell : public ::testing::Test {
 
   // Runs a command line in the shell and waits for the file it writes.
   std::string written_by(const std::string& command, const char* file) const {
-    terminal_->type(command + " > " + file);
-    terminal_->press("Enter");
-    const fs::path path = dir_.path() / file;
-    terminal_->await([&](const TermScreen&) {
-      const std::optional<std::string> text = read_bytes(path);
-      return text && !text->empty() && text->back() == '\n';
-    });
-    return read_bytes(path).value_or("");
+    return terminal_->written_by(command, dir_.path() / file);
   }
 
   // Starts Cardlet as the shell's job and waits for its card; its pid.

@@ -312,4 +312,16 @@ void Terminal::press(const std::string& key) const {
   tmux(run_socket_, {"send-keys", "-t", kRunSession, key});
 }
 
+std::string Terminal::written_by(const std::string& command,
+                                 const std::filesystem::path& file) const {
+  std::filesystem::remove(file);
+  type(command + " > " + file.filename().string());
+  press("Enter");
+  await([&](const TermScreen&) {
+    const std::optional<std::string> text = support::read_bytes(file);
+    return text && !text->empty() && text->back() == '\n';
+  });
+  return support::read_bytes(file).value_or("");
+}
+
 }  // namespace e2e

@@ -89,6 +89,11 @@ class Terminal {
   void type(const std::string& literal) const;  // send-keys -l
   void press(const std::string& key) const;     // send-keys, e.g. "Enter"
 
+  // Runs `command > file` at the shell the program is, and waits until the
+  // file holds a whole line; its text. The file goes first, so that what an
+  // earlier command wrote there cannot pass for this one's.
+  std::string written_by(const std::string& command, const std::filesystem::path& file) const;
+
   // The program's window takes this size, as if the user dragged it.
   void resize(int cols, int rows) const;
 
