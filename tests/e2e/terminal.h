@@ -89,8 +89,9 @@ class Terminal {
   void type(const std::string& literal) const;  // send-keys -l
   void press(const std::string& key) const;     // send-keys, e.g. "Enter"
 
-  // Runs `command > file` at the shell the program is, and waits until the
-  // file holds a whole line; its text. The file goes first, so that what an
+  // Runs `command > file` at the shell the program is, `file` being in the
+  // folder the shell runs in (the command names it alone), and waits until
+  // it holds a whole line; its text. The file goes first, so that what an
   // earlier command wrote there cannot pass for this one's.
   std::string written_by(const std::string& command, const std::filesystem::path& file) const;
 
