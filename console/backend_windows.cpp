@@ -316,7 +316,8 @@ void ConsoleDisplay::put_cursor(bool last) {
   cursor_ = wanted_;
   if (shown) return;
   CONSOLE_SCREEN_BUFFER_INFO moved{};
-  if (GetConsoleScreenBufferInfo(output_, &moved) != 0 && !same_rect(moved.srWindow, now.srWindow)) {
+  if (GetConsoleScreenBufferInfo(output_, &moved) != 0 &&
+      !same_rect(moved.srWindow, now.srWindow)) {
     SetConsoleWindowInfo(output_, TRUE, &now.srWindow);
   }
 }
