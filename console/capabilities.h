@@ -48,6 +48,7 @@ struct TerminalTraits {
   // the start of the next row, no cursor move needed.
   bool deferred_wrap = false;
   bool next_line = false;  // NEL: the cursor to the start of the next row
+  bool vertical = false;   // CUD and CUU: the cursor rows down or up
   // The scroll region can be set (csr), so a first frame resets it to the
   // whole screen, whatever an earlier program left.
   bool margins = false;
@@ -69,6 +70,8 @@ enum class StringCap {
   kBold,
   kBlink,
   kNel,
+  kCud,
+  kCuu,
   kCsr,
   kSmam
 };
@@ -151,11 +154,13 @@ inline constexpr KnownForm kNel[] = {
     {"\x1b"
      "E",
      Control::kNextLine}};
+inline constexpr KnownForm kCud[] = {{"\x1b[%p1%dB", Control::kDown}};
+inline constexpr KnownForm kCuu[] = {{"\x1b[%p1%dA", Control::kUp}};
 inline constexpr KnownForm kCsr[] = {{"\x1b[%i%p1%d;%p2%dr", Control::kMargins}};
 inline constexpr KnownForm kSmam[] = {{"\x1b[?7h", Control::kAutoWrap}};
 }  // namespace forms
 
-inline constexpr std::array<StringRow, 12> kStringRows = {{
+inline constexpr std::array<StringRow, 14> kStringRows = {{
     {StringCap::kCup, "cup", 10, Control::kPosition, 2, samples::kPositions, forms::kCup,
      &TerminalTraits::cursor_addressing},
     {StringCap::kCuf, "cuf", 112, Control::kForward, 1, samples::kCounts, forms::kCuf,
@@ -176,6 +181,10 @@ inline constexpr std::array<StringRow, 12> kStringRows = {{
      &TerminalTraits::blink},
     {StringCap::kNel, "nel", 103, Control::kNextLine, 0, samples::kNone, forms::kNel,
      &TerminalTraits::next_line},
+    {StringCap::kCud, "cud", 107, Control::kDown, 1, samples::kCounts, forms::kCud,
+     &TerminalTraits::vertical},
+    {StringCap::kCuu, "cuu", 114, Control::kUp, 1, samples::kCounts, forms::kCuu,
+     &TerminalTraits::vertical},
     {StringCap::kCsr, "csr", 3, Control::kMargins, 2, samples::kRegions, forms::kCsr,
      &TerminalTraits::margins},
     {StringCap::kSmam, "smam", 151, Control::kAutoWrap, 0, samples::kNone, forms::kSmam,

@@ -70,9 +70,10 @@ std::vector<int> attribute_params(const std::string& bytes) {
   if (var.empty()) GTEST_SKIP() << "no terminfo entry for this terminal here"
 
 // The card's whole run costs at most these bytes on each entry, as the
-// renderer sends them, the reset of the scroll region and wrap mode
-// included (8 bytes where the entry has both, 3 where only csr) (bench/cardlet_bytes.sh counts them
-// in a pty, where dumb's line feeds gain one more CR).
+// renderer sends them, the scroll region and wrap mode set back included
+// (8 bytes where the entry has both, 3 where it has csr alone);
+// bench/cardlet_bytes.sh counts them in a pty, where dumb's line feeds
+// gain one more CR.
 TEST(CardOnTerminals, TakesAtMostItsBytesOnEachEntry) {
   struct Case {
     const char* term;
