@@ -4,7 +4,7 @@
 # the Release build, the C++ runtime linked in:
 #   cmake --build build-release --target package   (or: make package)
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME gridlet-cardlet)
+set(CPACK_PACKAGE_NAME ${GRIDLET_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 
 # The maintainer, as Debian's own tools find it: DEBFULLNAME and DEBEMAIL
