@@ -40,6 +40,9 @@ modes=$(dpkg-deb -c "$deb" | awk '
   $1 ~ /^-/ && $NF !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print }')
 [ -z "$modes" ] || fail "packed under umask 077, neither a 0755 folder nor a 0644 file (0755 program):
 $modes"
+members=$(cmake -E tar tvf "$deb" | awk '$1 != "-rw-r--r--" { print }')
+[ -z "$members" ] || fail "packed under umask 077, members of the archive not 0644:
+$members"
 
 dpkg-deb -x "$deb" "$out/root"
 docs=$out/root/usr/share/doc/gridlet-cardlet
