@@ -227,10 +227,34 @@ class Renderer::Painter {
           ++col;
           continue;
         }
-        col += put_run(row, col, run_length(row, col));
+        const int count = run_length(row, col);
+        col += put_run(row, col, count);
+        if (count == 1 && !is_blank_look(back[col - 1])) col = put_text(row, col, back[col - 1]);
       }
     }
     move_to(target_.row, target_.col, false);
+  }
+
+  // After a cell of text, the single cells of text that follow it in the
+  // same attributes, each its glyph alone: the cursor stands there and the
+  // pen is right, as put_run would find them.
+  int put_text(int row, int col, Look previous) {
+    const int cols = visible_cols(state_.size);
+    Look* front = front_row(row);
+    const Look* back = back_row(row);
+    const Look attributes = previous & ~kChBits;
+    for (; col < cols && front[col] != back[col]; ++col) {
+      const Look look = back[col];
+      if (is_blank_look(look) || (look & ~kChBits) != attributes) break;
+      if (col + 1 < cols && back[col + 1] == look) break;  // a run, which may repeat
+      const Cursor& at = state_.cursor;
+      if (!at.known || at.wrap_pending || at.at.row != row || at.at.col != col) break;
+      if (reaches_last_cell(row, col, 1)) break;
+      out_ += glyphs_[cell_of(look).ch];
+      front[col] = look;
+      state_.cursor = after_glyphs(row, col + 1);
+    }
+    return col;
   }
 
   Look* front_row(int row) const { return front_ + index(row, 0); }
