@@ -95,11 +95,14 @@ dos:
 package-dos: dos
 	cmake --build build-dos --target package-dos
 
-# The DOS programs in DOSBox with no display, against the golden pictures
-# and the Linux build.
+# The DOS programs in DOSBox and in DOSBox-X (npm's emulators package, run
+# by node) with no display, against the golden pictures and the Linux
+# build.
 test-dos: dos
-	tools/test_packages.sh dosbox
-	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DDOS_BUILD_DIR=$(CURDIR)/build-dos
+	tools/test_packages.sh dosbox nodejs
+	modules=$$(tools/dosbox_x_install.sh) && \
+	  $(call configure,$(BUILD)) -DBUILD_TESTING=ON -DDOS_BUILD_DIR=$(CURDIR)/build-dos \
+	  -DDOSBOX_X_MODULES="$$modules"
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
 	ctest --test-dir $(BUILD) -L dos -j $(TEST_JOBS) --output-on-failure
 

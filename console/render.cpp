@@ -26,7 +26,9 @@ constexpr int kBackgrounds = 8;
 constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kFirstBright = 8;
 // Line ends as the terminal's output processing expects them.
-constexpr std::string_view kLineEnd = "\n";
+// Sent whole: a terminal set -onlcr would take a line feed alone as a
+// step down in the same column.
+constexpr std::string_view kLineEnd = "\r\n";
 // About the bytes of a clear: below that many cells saved, not worth it.
 constexpr int kEraseWorth = 2;
 // Rough sizes for weighing an erase under the glyphs: a move down a few
@@ -61,13 +63,6 @@ constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00},
 // A space and a zero byte both show as an empty cell, whose text colour
 // cannot be seen.
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
-
-bool is_blank_row(const Screen& screen, int row) {
-  for (int col = 0; col < kColumns; ++col) {
-    if (!is_blank(screen.at(row, col).ch)) return false;
-  }
-  return true;
-}
 
 int visible_rows(TerminalSize size) { return std::min(size.rows, kRows); }
 int visible_cols(TerminalSize size) { return std::min(size.cols, kColumns); }
@@ -762,7 +757,7 @@ void Renderer::look_at(const Screen& screen) {
 const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
   out_.clear();
   if (!traits_.cursor_addressing) {
-    text_frame(screen);
+    text_frame(screen, size);
     return out_;
   }
   frame_on_screen(screen, size);
@@ -793,8 +788,13 @@ const std::string& Renderer::final_frame(const Screen& screen, TerminalSize size
 
 bool Renderer::can_erase() const { return traits_.bce || traits_.colours == ColourMode::kNone; }
 
-// The first frame clears whatever the terminal held before.
+// The first frame clears whatever the terminal held before, after setting
+// back the scroll region and wrap mode an earlier program may have left
+// (a region would make NEL scroll part of the screen, no wrap would pile
+// the row's next character on its last column).
 void Renderer::first_frame(const Screen& screen) {
+  if (traits_.margins) out_ += kWholeScreenMargins;
+  if (traits_.wrap_mode && traits_.deferred_wrap) out_ += kAutoWrapOn;
   Painter painter(*this);
   if (can_erase()) {
     const std::array<int, kBackgrounds> blanks = blanks_by_background(back_.data(), state_.size);
@@ -839,20 +839,28 @@ void Renderer::next_frame(const Screen& screen) {
 }
 
 // Plain text: the rows down to the last one with text, each without its
-// trailing blanks; nothing when that text is what the last frame sent.
-void Renderer::text_frame(const Screen& screen) {
+// trailing blanks, as far as the terminal's size holds them (a row cut at
+// its width, rows below its height left out), so that nothing wraps or
+// scrolls; nothing when that text is what the last frame sent.
+void Renderer::text_frame(const Screen& screen, TerminalSize size) {
+  const int rows = std::max(visible_rows(size), 1);
+  const int cols = std::max(visible_cols(size), 1);
   std::string text;
   std::size_t last_text = 0;  // the end of the last row with text
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < rows; ++row) {
     std::size_t end = text.size();
-    for (int col = 0; col < kColumns; ++col) {
+    bool has_text = false;
+    for (int col = 0; col < cols; ++col) {
       const std::uint8_t ch = screen.at(row, col).ch;
       text += glyphs_[ch];
-      if (!is_blank(ch)) end = text.size();
+      if (!is_blank(ch)) {
+        end = text.size();
+        has_text = true;
+      }
     }
     text.resize(end);
     text += kLineEnd;
-    if (end > 0 && !is_blank_row(screen, row)) last_text = text.size();
+    if (has_text) last_text = text.size();
   }
   text.resize(last_text);
   if (text == text_) return;
