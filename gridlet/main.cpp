@@ -55,6 +55,9 @@ void tell_standard_error(const char* file, const char* action, int reason) {
 // terminal, a hung-up one, a run in the background), standard error gets
 // one line in its place; also when the terminal is lost during the pause.
 [[noreturn]] void fail(const char* errormsg, const char* file, const char* action, int reason) {
+  // Refused because standard output is that very file: it gets nothing
+  // at all, not even what the title card gave standard output.
+  if (reason == gridlet::kSameAsStandardOutput) console::withhold_stdout();
   prnborder(errormsg, kRed);
   const bool seen = console::show();
   if (!seen) tell_standard_error(file, action, reason);

@@ -22,6 +22,9 @@ namespace gridlet {
 struct FileId {
   std::uint64_t device;
   std::uint64_t index;
+  // The upper half of a file number of 128 bits (Windows' own, which ReFS
+  // needs); 0 where the system's numbers are 64 bits.
+  std::uint64_t index_high = 0;
   bool operator==(const FileId&) const = default;
 };
 
@@ -44,6 +47,10 @@ bool start_writing(int file, int& reason);
 // Which file `file` is, for a file another name or standard output can
 // reach; nothing for the others, or where the system cannot tell.
 std::optional<FileId> identify(int file);
+// Which file `path` names, asked without reading or writing it, so that a
+// file another program holds open answers too; nothing where no file is
+// there or the system cannot tell.
+std::optional<FileId> identify_path(const char* path);
 // The file standard output writes to, when that is a regular file (a disk
 // file on Windows); nothing for a terminal, a pipe or a device, whose
 // writes cannot land on another file's bytes.

@@ -113,6 +113,7 @@ bool start_writing(int /*file*/, int& /*reason*/) { return true; }
 std::optional<FileId> identify(int /*file*/) { return std::nullopt; }
 
 // Nor one to tell which file a redirected standard output writes to.
+std::optional<FileId> identify_path(const char* /*path*/) { return std::nullopt; }
 std::optional<FileId> standard_output() { return std::nullopt; }
 
 std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {

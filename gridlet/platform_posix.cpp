@@ -78,6 +78,12 @@ std::optional<FileId> identify(int file) {
   return id_of(st);
 }
 
+std::optional<FileId> identify_path(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
 std::optional<FileId> standard_output() {
   struct stat st;
   if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "system/reasons.h"
@@ -32,7 +33,19 @@ DWORD chunk(std::size_t count) {
 
 int reason_now() { return static_cast<int>(GetLastError()); }
 
+// The volume and the 128-bit file number, the identity Windows documents
+// as unique on every file system (ReFS's numbers do not fit in 64 bits);
+// where the system cannot give it (before Windows 8, or a file system
+// without it), the volume's 32-bit serial and the 64-bit file index.
 std::optional<FileId> id_of(HANDLE handle) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, id.FileId.Identifier, sizeof low);
+    std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+    return FileId{id.VolumeSerialNumber, low, high};
+  }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
   return FileId{info.dwVolumeSerialNumber,
@@ -116,7 +129,18 @@ std::optional<FileId> identify(int file) {
   return id_of(handle_of(file));
 }
 
-// The volume and file index, as for the files' own same-file check.
+// Opened for its attributes alone, which no program's sharing rules keep
+// from anyone; a folder too.
+std::optional<FileId> identify_path(const char* path) {
+  const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileId> id = id_of(handle);
+  CloseHandle(handle);
+  return id;
+}
+
+// The volume and file number, as for the files' own same-file check.
 std::optional<FileId> standard_output() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE ||
