@@ -5,7 +5,8 @@
 enum class Program { gridlet, cardlet };
 
 // The first option anywhere in the arguments (before a "--") answers:
-// `--help` or `-h` prints the program's usage to standard output,
+// `--help` or `-h` (or "/?", where the system's own commands take it)
+// prints the program's usage to standard output,
 // `--version` its name and version, copyright and licence, and either ends
 // the program, with status 0, or 1 when standard output refused the text
 // (a full disk, a closed pipe), before anything is drawn or any file is

@@ -1,9 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The part of the answer to --help that depends on the system: one
-// implementation per platform is built.
+// The part of the answers to --help and --version that depends on the
+// system: one implementation per platform is built.
 #pragma once
+
+#include <string>
 
 #include "#3/HELP.h"
 
 // The usage text's last line: where to read more about `program`.
 const char* further_reading(Program program);
+// Whether `argument` asks for the usage the system's own way, beside
+// --help and -h: "/?" where the system's own commands answer it.
+bool is_system_help(const char* argument);
+// Argument `index` of the command line, `argument` as the C runtime gave
+// it, as the user typed it, in the character set sys::tell_standard_error
+// takes.
+std::string typed_argument(int index, const char* argument);
+// The words for a write to standard output that failed with the C
+// runtime's `error_number` (0: it gave none): a reader gone away is a
+// broken pipe everywhere.
+std::string write_failure(int error_number);

@@ -14,6 +14,7 @@
 #include "gridlet/messages.h"
 #include "gridlet/platform.h"
 #include "gridlet/table.h"
+#include "system/standard_error.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string reason_text(int reason) {
 
 // One line on standard error; a standard error nobody reads loses it.
 void tell_standard_error(const char* file, const char* action, int reason) {
-  gridlet::platform::tell_standard_error(std::string(kProgram) + ": " + file + ": " + action +
+  sys::tell_standard_error(std::string(kProgram) + ": " + file + ": " + action +
                                          ": " + reason_text(reason));
 }
 

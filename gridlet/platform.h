@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What Gridlet asks of the system it runs on: the files the streams read
-// and write, the system's words for a failure, and standard error. One
+// and write, and the system's words for a failure. One
 // implementation per platform is built.
 //
 // A file is a descriptor: the system's own on POSIX, the C runtime's over
@@ -70,13 +70,9 @@ bool write(int file, std::string_view bytes, int& reason);
 bool close(int file, int& reason);
 
 // The system's words for `reason`, in the user's language where the
-// system has it, in the character set tell_standard_error takes: the
-// locale's on POSIX, UTF-8 on Windows (each console and file gets it in
-// its own code page there).
+// system has it, in the character set sys::tell_standard_error takes
+// (system/standard_error.h).
 std::string reason_text(int reason);
-// One line on standard error, ended as the platform ends lines; a
-// standard error nobody reads loses it.
-void tell_standard_error(std::string_view line);
 
 }  // namespace platform
 

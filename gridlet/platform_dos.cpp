@@ -9,7 +9,6 @@
 
 #include "dos/dos.h"
 #include "system/reasons.h"
-#include "system/text_mode.h"
 #include "system/write_dos.h"
 
 namespace gridlet::platform {
@@ -185,13 +184,6 @@ std::string reason_text(int reason) {
     case sys::kDiskFull: return "disk full";
     default: return "DOS error " + std::to_string(reason);
   }
-}
-
-void tell_standard_error(std::string_view line) {
-  std::string ended(line);
-  ended += sys::text_mode::kLineEnd;
-  int ignored = 0;
-  sys::write_all(dos::kStderr, ended, ignored);
 }
 
 }  // namespace gridlet::platform

@@ -136,13 +136,4 @@ std::string reason_text(int reason) {
   return text;
 }
 
-void tell_standard_error(std::string_view line) {
-  std::string ended(line);
-  ended += '\n';
-  sys::WriteRules rules;
-  rules.hold_signals = true;
-  int ignored = 0;
-  sys::write_all(STDERR_FILENO, ended, ignored, rules);
-}
-
 }  // namespace gridlet::platform

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "system/reasons.h"
+#include "system/unicode_windows.h"
 #include "system/write_windows.h"
 
 namespace gridlet::platform {
@@ -62,25 +63,6 @@ int descriptor_for(HANDLE handle, int mode, int& reason) {
     return kNoFile;
   }
   return file;
-}
-
-std::wstring widened(std::string_view text, UINT code_page) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string narrowed(std::wstring_view text, UINT code_page) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(code_page, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(code_page, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-  return bytes;
 }
 
 }  // namespace
@@ -197,25 +179,7 @@ std::string reason_text(int reason) {
     --length;
   }
   if (length == 0) return "system error " + std::to_string(reason);
-  return narrowed(std::wstring_view(message, length), CP_UTF8);
-}
-
-// A console takes the line as UTF-16 and shows it whatever its code page;
-// a file or pipe gets it in the console's code page, or the system's
-// where there is no console.
-void tell_standard_error(std::string_view line) {
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-  const std::wstring wide = widened(line, CP_UTF8) + L"\r\n";
-  DWORD mode = 0;
-  if (GetConsoleMode(error, &mode) != 0) {
-    DWORD put = 0;
-    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr);
-    return;
-  }
-  const UINT console_page = GetConsoleOutputCP();
-  int ignored = 0;
-  sys::write_all(error, narrowed(wide, console_page != 0 ? console_page : GetACP()), ignored);
+  return sys::narrowed(std::wstring_view(message, length), CP_UTF8);
 }
 
 }  // namespace gridlet::platform
