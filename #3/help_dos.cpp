@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 // DOS has no manual pages: the zip's README.TXT, beside the programs, is
-// where the rest is. The arguments are the bytes typed, in code page 866.
+// where the rest is. Its users ask any program for help with /?. The
+// arguments are the bytes typed, in code page 866.
+#include "#3/help_platform.h"
+
 #include <cstring>
 
-#include "#3/help_platform.h"
+// "/?", a DOS user's way of asking any program for help.
+bool is_help_option(const char* argument) { return std::strcmp(argument, "/?") == 0; }
+
+const char* help_option_line() { return "  /?             the same as --help\n"; }
 
 const char* further_reading(Program program) {
   return program == Program::gridlet ? "More in README.TXT, beside GRIDLET.EXE.\n"
                                      : "More in README.TXT, beside CARDLET.COM.\n";
 }
-
-bool is_system_help(const char* /*argument*/) { return false; }
 
 std::string typed_argument(int /*index*/, const char* argument) { return argument; }
 

@@ -9,9 +9,15 @@
 
 // The usage text's last line: where to read more about `program`.
 const char* further_reading(Program program);
-// Whether `argument` asks for the usage the system's own way, beside
-// --help and -h: "/?" where the system's own commands answer it.
-bool is_system_help(const char* argument);
+
+// Whether `argument` asks for help in the system's own manner, as "/?"
+// does on DOS and Windows: an option like --help, whose place it takes.
+bool is_help_option(const char* argument);
+
+// The usage text's line for that spelling, after --help's; empty where
+// the system has none.
+const char* help_option_line();
+
 // Argument `index` of the command line, `argument` as the C runtime gave
 // it, as the user typed it, in the character set sys::tell_standard_error
 // takes.

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The manual pages are installed beside the programs; the arguments are
 // the bytes typed, in the locale's character set.
+#include "#3/help_platform.h"
+
 #include <cstring>
 
-#include "#3/help_platform.h"
+// "/?" is a path here, an argument like any other.
+bool is_help_option(const char* /*argument*/) { return false; }
+
+const char* help_option_line() { return ""; }
 
 const char* further_reading(Program program) {
   return program == Program::gridlet ? "The manual page: man gridlet\n"
                                      : "The manual page: man cardlet\n";
 }
-
-bool is_system_help(const char* /*argument*/) { return false; }
 
 std::string typed_argument(int /*index*/, const char* argument) { return argument; }
 

@@ -35,7 +35,10 @@ const char* further_reading(Program program) {
                                      : "More in README.txt, beside cardlet.exe.\n";
 }
 
-bool is_system_help(const char* argument) { return std::strcmp(argument, kSystemHelp) == 0; }
+// "/?", as the system's own commands take it.
+bool is_help_option(const char* argument) { return std::strcmp(argument, kSystemHelp) == 0; }
+
+const char* help_option_line() { return "  /?             the same as --help\n"; }
 
 // Where the wide command line cannot be split, the runtime's argument,
 // read in the ANSI code page it was made in.
@@ -52,13 +55,16 @@ std::string typed_argument(int index, const char* argument) {
   return sys::narrowed(sys::widened(argument, CP_ACP), CP_UTF8);
 }
 
-// The runtime calls a reader gone away (ERROR_NO_DATA) an invalid
-// argument; the system's own code for the failure, which the runtime
-// keeps beside errno, says what it was.
+// The runtime calls a reader gone away an invalid argument; the system's
+// own code for the failure, which the runtime keeps beside errno, says
+// what it was: the pipe being closed (ERROR_NO_DATA), ended
+// (ERROR_BROKEN_PIPE), or with no one at the other end
+// (ERROR_PIPE_NOT_CONNECTED, as wine has a pipe whose reader is gone).
 std::string write_failure(int error_number) {
   const unsigned long system_error = _doserrno;
   const bool reader_gone = system_error == static_cast<unsigned long>(ERROR_NO_DATA) ||
-                           system_error == static_cast<unsigned long>(ERROR_BROKEN_PIPE);
+                           system_error == static_cast<unsigned long>(ERROR_BROKEN_PIPE) ||
+                           system_error == static_cast<unsigned long>(ERROR_PIPE_NOT_CONNECTED);
   if (reader_gone && (error_number == EINVAL || error_number == EPIPE)) error_number = EPIPE;
   return error_number != 0 ? std::strerror(error_number) : "write error";
 }

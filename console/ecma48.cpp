@@ -10,10 +10,13 @@ namespace {
 constexpr std::string_view kCsi = "\x1b[";  // what every control sequence begins with
 constexpr char kPositionFinal = 'H';        // CUP
 constexpr char kForwardFinal = 'C';         // CUF
+constexpr char kDownFinal = 'B';            // CUD
+constexpr char kUpFinal = 'A';              // CUU
 constexpr char kRepeatFinal = 'b';          // REP
 constexpr char kEraseCharsFinal = 'X';      // ECH
 constexpr char kEraseFinal = 'J';           // ED
 constexpr char kAttributesFinal = 'm';      // SGR
+constexpr char kMarginsFinal = 'r';         // DECSTBM
 constexpr int kEraseAll = 2;
 constexpr int kFirstBright = 8;
 constexpr int kTextBase = 30;
@@ -86,6 +89,10 @@ void put_forward(std::string& out, int cells) {
 
 std::size_t forward_size(int cells) { return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1; }
 
+void put_down(std::string& out, int rows) { put_sequence(out, rows, kDownFinal); }
+void put_up(std::string& out, int rows) { put_sequence(out, rows, kUpFinal); }
+std::size_t vertical_size(int rows) { return kCsi.size() + digits(rows) + 1; }
+
 void put_repeat(std::string& out, int times) { put_sequence(out, times, kRepeatFinal); }
 std::size_t repeat_size(int times) { return kCsi.size() + digits(times) + 1; }
 
@@ -139,6 +146,8 @@ std::string ecma48(Control control, int first, int second) {
     case Control::kPosition: put_position(out, first, second, true); break;
     case Control::kShortPosition: put_position(out, first, second); break;
     case Control::kForward: put_forward(out, first); break;
+    case Control::kDown: put_down(out, first); break;
+    case Control::kUp: put_up(out, first); break;
     case Control::kNextLine: out = kNextLine; break;
     case Control::kRepeat:
       out += static_cast<char>(first);
@@ -153,6 +162,15 @@ std::string ecma48(Control control, int first, int second) {
     case Control::kBold: sgr.add(kBoldParam); break;
     case Control::kBlink: sgr.add(kBlinkParam); break;
     case Control::kReset: out = kResetAttributes; break;
+    case Control::kMargins: {
+      Csi csi;
+      csi.add(first + 1);
+      csi.add(";");
+      csi.add(second + 1);
+      csi.append_to(out, kMarginsFinal);
+      break;
+    }
+    case Control::kAutoWrap: out = kAutoWrapOn; break;
   }
   if (!sgr.empty()) sgr.append_to(out);
   return out;

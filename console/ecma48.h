@@ -16,6 +16,8 @@ enum class Control {
   kPosition,       // cup: both coordinates given
   kShortPosition,  // cup with the coordinates that default to 1 left out
   kForward,        // cuf, or cuf1 for one cell
+  kDown,           // cud: the cursor n rows down, its column kept
+  kUp,             // cuu: n rows up
   kNextLine,       // nel: NEL, the start of the next row
   kRepeat,         // rep: the character, then it again up to `times` in all
   kEraseChars,     // ech
@@ -26,7 +28,9 @@ enum class Control {
   kIndexedBackground,
   kBold,
   kBlink,
-  kReset,  // sgr0
+  kReset,     // sgr0
+  kMargins,   // csr: DECSTBM, the scroll region from row to row (from 0)
+  kAutoWrap,  // smam: DECAWM set, writing past the last column wraps
 };
 
 // The bytes frames send for `control` alone. The parameters are those of
@@ -42,6 +46,13 @@ inline constexpr std::string_view kNextLine =
     "\x1b"
     "E";
 
+// What an earlier program may have left that frames rely on, set back to
+// the terminal's own defaults: the scroll region as the whole screen
+// (DECSTBM with its parameters left out, which also homes the cursor),
+// and auto wrap on (DECAWM).
+inline constexpr std::string_view kWholeScreenMargins = "\x1b[r";
+inline constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
+
 // A cursor position, 0-based. The coordinates that ECMA-48 defaults to 1
 // are left out unless `both` asks for them.
 void put_position(std::string& out, int row, int col, bool both = false);
@@ -49,6 +60,10 @@ std::size_t position_size(int row, int col);
 // The cursor `cells` forward; one cell without a parameter.
 void put_forward(std::string& out, int cells);
 std::size_t forward_size(int cells);
+// The cursor `rows` down or up, its column kept.
+void put_down(std::string& out, int rows);
+void put_up(std::string& out, int rows);
+std::size_t vertical_size(int rows);
 // The character just written, `times` more.
 void put_repeat(std::string& out, int times);
 std::size_t repeat_size(int times);

@@ -42,6 +42,36 @@ TEST(RendererFirstFrame, WithBceErasesToTheMostCommonBlankBackground) {
   EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;46m" + kEsc + "2J" + kEsc + "H");
 }
 
+// What an earlier program left (a scroll region, auto wrap off) is set
+// back before each frame that paints everything, where the entry can:
+// the region always, the wrap where the frames rely on its deferred form.
+TEST(RendererFirstFrame, SetsBackTheScrollRegionAndTheWrapItReliesOn) {
+  struct Case {
+    const char* name;
+    bool margins, wrap_mode, deferred_wrap;
+    const char* prefix;
+  };
+  for (const Case& c : {Case{"both", true, true, true, "\x1b[r\x1b[?7h"},
+                        Case{"no smam", true, false, true, "\x1b[r"},
+                        Case{"wrap not relied on", true, true, false, "\x1b[r"},
+                        Case{"neither", false, false, true, ""}}) {
+    TerminalTraits traits{ColourMode::kAnsi16, true};
+    traits.margins = c.margins;
+    traits.wrap_mode = c.wrap_mode;
+    traits.deferred_wrap = c.deferred_wrap;
+    Renderer renderer(traits, utf8_glyphs());
+    Renderer plain(TerminalTraits{ColourMode::kAnsi16, true}, utf8_glyphs());
+    Screen screen;
+    write(screen, "card");
+    const std::string expected = c.prefix + plain.frame(screen, {});
+    EXPECT_EQ(renderer.frame(screen, {}), expected) << c.name;
+    write(screen, "!");
+    EXPECT_EQ(renderer.frame(screen, {}).find("\x1b[r"), std::string::npos) << c.name;
+    renderer.invalidate(Renderer::Shown::kDrawnOver);
+    EXPECT_EQ(renderer.frame(screen, {}).rfind(c.prefix, 0), 0u) << c.name;
+  }
+}
+
 TEST(RendererFirstFrame, WithoutBceWritesEveryCell) {
   Screen screen;
   Renderer renderer = make_renderer(ColourMode::kAnsi16, false);
@@ -486,6 +516,46 @@ TEST(RendererErase, ErasesALongBlankRunWhereErasedCellsTakeTheBackground) {
   EXPECT_EQ(blind.frame(screen, {}).find('X'), std::string::npos);
 }
 
+// Where erased cells take the background, a background that lies in two
+// runs of a row under something else (a band under a panel) is erased
+// once over the whole stretch, the rows of one background together; the
+// panel is painted on top after.
+TEST(RendererLayers, ErasesABandUnderAPanelOnceThenPaintsThePanel) {
+  TerminalTraits traits;
+  traits.bce = true;
+  traits.erase_chars = true;
+  traits.repeat = true;
+  traits.vertical = true;
+  Screen screen;
+  for (const int row : {0, 1, 2, 3}) {
+    const bool band = row == 1 || row == 3;
+    screen.set_textbackground(0);
+    write(screen, " ");
+    if (band) {
+      screen.set_textbackground(1);
+      write(screen, "   ");
+      screen.set_textcolor(0);
+      screen.set_textbackground(7);
+      write(screen, "ab");
+      screen.set_textbackground(1);
+      write(screen, "   ");
+    }
+    screen.set_textbackground(0);
+    screen.console_write("\r\n");
+  }
+  Renderer renderer = make_renderer(traits);
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "44m" + kEsc +
+                                            "2;2H" + kEsc + "8X" + kEsc + "2B" + kEsc + "8X" +
+                                            kEsc + "2;5H" + kEsc + "47;30mab" + kEsc + "4;5Hab" +
+                                            kEsc + "5H");
+  // Without a way down the rows are each placed.
+  traits.vertical = false;
+  EXPECT_NE(make_renderer(traits)
+                .frame(screen, {})
+                .find(kEsc + "2;2H" + kEsc + "8X" + kEsc + "4;2H" + kEsc + "8X"),
+            std::string::npos);
+}
+
 TEST(RendererEightColours, DrawsBrightTextAsBoldPlusTheBase) {
   TerminalTraits traits;
   traits.colours = ColourMode::kAnsi8;
@@ -536,12 +606,36 @@ TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
   write(screen, "\r\n  Title   \r\n\r\n");
   screen.console_write(std::string_view("\xC9\xCD\x00\x1B", 4));
   const std::string out = renderer.frame(screen, {});
-  EXPECT_EQ(out, "\n  Title\n\n╔═ ←\n");
+  EXPECT_EQ(out, "\r\n  Title\r\n\r\n╔═ ←\r\n");
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(renderer.frame(screen, {}), "");  // nothing new to show
   screen.clear();
   write(screen, "next");
-  EXPECT_EQ(renderer.frame(screen, {}), "next\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "next\r\n");
+}
+
+// A smaller terminal gets the part that fits: each row cut at its width,
+// the rows below its height left out, so nothing wraps or scrolls.
+TEST(RendererText, CutToTheTerminalsSize) {
+  TerminalTraits traits;
+  traits.colours = ColourMode::kNone;
+  traits.cursor_addressing = false;
+  Screen screen;
+  write(screen, "first row, long\r\nsecond\r\n\r\nfourth");
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{"the whole screen", {}, "first row, long\r\nsecond\r\n\r\nfourth\r\n"},
+           Case{"narrower", {25, 6}, "first\r\nsecond\r\n\r\nfourth\r\n"},
+           Case{"lower", {2, 80}, "first row, long\r\nsecond\r\n"},
+           Case{"both, blank tail dropped", {3, 3}, "fir\r\nsec\r\n"},
+       }) {
+    Renderer renderer = make_renderer(traits);
+    EXPECT_EQ(renderer.frame(screen, c.size), c.text) << c.name;
+  }
 }
 
 // Printed text is never drawn over there, only scrolled on: a resize or
@@ -552,13 +646,13 @@ TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
   Renderer renderer(traits, utf8_glyphs());
   Screen screen;
   write(screen, "card");
-  EXPECT_EQ(renderer.frame(screen, {}), "card\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "card\r\n");
   renderer.invalidate(Renderer::Shown::kDrawnOver);
   EXPECT_EQ(renderer.frame(screen, {30, 100}), "");
   write(screen, "!");
-  EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "card!\r\n");
   renderer.invalidate(Renderer::Shown::kLost);  // a frame that did not get through whole
-  EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "card!\r\n");
 }
 
 // The strings of an entry of the xterm kind, as its terminfo source
@@ -581,7 +675,34 @@ Capabilities xterm_like() {
   caps[StringCap::kNel] =
       "\x1b"
       "E";
+  caps[StringCap::kCsr] = "\x1b[%i%p1%d;%p2%dr";
+  caps[StringCap::kSmam] = "\x1b[?7h";
   return caps;
+}
+
+// The scroll region and the wrap mode are set back where the entry can
+// set them, and only in its usual forms.
+TEST(TraitsFromTerminfo, MarginsAndWrapModeFollowTheEntry) {
+  const Capabilities xterm = xterm_like();
+  Capabilities no_smam = xterm;  // as tmux-256color
+  no_smam[StringCap::kSmam].clear();
+  Capabilities other_csr = xterm;  // a region set some other way
+  other_csr[StringCap::kCsr] = "\x1b[%p1%d;%p2%dr";
+  Capabilities other_smam = xterm;
+  other_smam[StringCap::kSmam] = "\x1b[?7l";
+  struct Case {
+    const char* name;
+    std::optional<Capabilities> caps;
+    bool margins, wrap_mode;
+  };
+  for (const Case& c :
+       {Case{"xterm", xterm, true, true}, Case{"no smam", no_smam, true, false},
+        Case{"other csr", other_csr, false, true}, Case{"other smam", other_smam, true, false},
+        Case{"unknown", std::nullopt, false, false}}) {
+    const TerminalTraits got = traits_from_terminfo(c.caps, ColourMode::kAnsi16);
+    EXPECT_EQ(got.margins, c.margins) << c.name;
+    EXPECT_EQ(got.wrap_mode, c.wrap_mode) << c.name;
+  }
 }
 
 TEST(TraitsFromTerminfo, FollowTheEntry) {
@@ -960,6 +1081,71 @@ TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
           if (HasFailure()) return;
         }
       }
+    }
+  }
+}
+
+
+// Bands of colour, each under a panel of text, the bands' colours taking
+// turns down the rows, as title cards draw them.
+Screen banded(std::mt19937& random) {
+  std::uniform_int_distribution<int> colour(0, 7);
+  std::uniform_int_distribution<int> ink(0, 15);
+  std::uniform_int_distribution<int> count(1, 4);
+  std::uniform_int_distribution<int> column(0, kColumns - 1);
+  std::uniform_int_distribution<int> letter(0, 9);
+  std::array<int, 4> bands{};
+  for (int& band : bands) band = colour(random);
+  const int turns = count(random);
+  const int panel = colour(random);
+  const int fill = colour(random);
+  int band_from = column(random), band_to = column(random);
+  if (band_from > band_to) std::swap(band_from, band_to);
+  int panel_from = column(random), panel_to = column(random);
+  if (panel_from > panel_to) std::swap(panel_from, panel_to);
+  const int top = count(random), bottom = kRows - count(random);
+  Screen screen;
+  screen.set_textbackground(fill);
+  screen.clear();
+  for (int row = 0; row < kRows - 1; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const bool in_band = row >= top && row < bottom && col >= band_from && col <= band_to;
+      const bool in_panel = in_band && col >= panel_from && col <= panel_to;
+      const int bg = in_panel  ? panel
+                     : in_band ? bands[static_cast<std::size_t>(row % turns)]
+                               : fill;
+      screen.set_textbackground(bg);
+      screen.set_textcolor(ink(random));
+      const int pick = letter(random);
+      write(screen, in_panel && pick < 4 ? std::string(1, static_cast<char>('a' + pick)) : " ");
+    }
+  }
+  return screen;
+}
+
+TEST(RendererProperty, BandsUnderPanelsShowTheModel) {
+  std::vector<TerminalTraits> all;
+  for (const ColourMode mode : {ColourMode::kAnsi16, ColourMode::kTrueColour, ColourMode::kAnsi8}) {
+    for (const bool vertical : {true, false}) {
+      TerminalTraits traits{mode, true};
+      traits.erase_chars = true;
+      traits.repeat = vertical;
+      traits.vertical = vertical;
+      traits.deferred_wrap = true;
+      traits.next_line = !vertical;
+      all.push_back(traits);
+    }
+  }
+  std::mt19937 random(20270103);
+  for (const TerminalTraits& traits : all) {
+    const Config config{traits, {}};
+    Renderer renderer = make_renderer(traits);
+    testterm::AnsiScreen term(kRows, kColumns, true);
+    for (int frame = 0; frame < 40; ++frame) {
+      const Screen screen = banded(random);
+      term.feed(renderer.frame(screen, {}));
+      expect_terminal_shows(term, screen, config, frame);
+      if (HasFailure()) return;
     }
   }
 }

@@ -314,6 +314,48 @@ TEST_P(ProgramInAShell, GridletFailingInTheBackgroundTellsStandardError) {
             "gridlet: function.dat: cannot open: No such file or directory\n");
 }
 
+// Detached into a session of its own (setsid), with the shell's terminal
+// as its standard output: it draws there, but the terminal is not its
+// controlling one, so its modes are the shell's and the program's never
+// replace them, whatever the shell set meanwhile (a line editor's raw
+// modes at the prompt, the cooked ones for the next command).
+TEST_P(ProgramInAShell, DetachedBySetsidLeavesTheShellsModes) {
+  if (!on_path("setsid")) GTEST_SKIP() << "needs setsid";
+  start(GetParam());
+  const std::string modes = written_by("stty -g", "before.txt");
+  ASSERT_FALSE(modes.empty());
+  run_line("setsid sh -c 'echo $$ > cardlet.pid; exec \"$0\"' " + shell_quote(kCardletPath));
+  terminal_->await(
+      [&](const TermScreen&) { return read_bytes(dir_.path() / "cardlet.pid").has_value(); });
+  const int pid = std::atoi(read_bytes(dir_.path() / "cardlet.pid").value_or("0").c_str());
+  ASSERT_GT(pid, 0);
+  // The next command runs, in the shell's modes for it, while the
+  // program ends.
+  run_line("while [ ! -e ended ]; do sleep 0.1; done");
+  ASSERT_TRUE(await_end_of(pid));
+  write_bytes(dir_.path() / "ended", "");
+  EXPECT_EQ(written_by("stty -g", "after.txt"), modes);
+}
+
+// A script that starts the program in the background and ends first: the
+// shell takes the foreground back without a stop, having saved the modes
+// the program set as the job's. The program, ending in the background,
+// hands back its modes, which are still on the terminal.
+TEST_P(ProgramInAShell, LeftInTheBackgroundByItsScriptItHandsTheModesBack) {
+  start(GetParam());
+  const std::string modes = written_by("stty -g", "before.txt");
+  ASSERT_FALSE(modes.empty());
+  run_line("sh -c '\"$0\" & echo $! > cardlet.pid; sleep 1' " + shell_quote(kCardletPath) +
+           "; while [ ! -e ended ]; do sleep 0.1; done");
+  terminal_->await(
+      [&](const TermScreen&) { return read_bytes(dir_.path() / "cardlet.pid").has_value(); });
+  const int pid = std::atoi(read_bytes(dir_.path() / "cardlet.pid").value_or("0").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(await_end_of(pid));
+  write_bytes(dir_.path() / "ended", "");
+  EXPECT_EQ(written_by("stty -g", "after.txt"), modes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ProgramInAShell, ::testing::ValuesIn(kShells),
                          [](const auto& info) { return std::string(info.param.name); });
 
