@@ -89,6 +89,33 @@ bool await_end_of(int pid) {
   return true;
 }
 
+// The call `pid` waits in, as /proc/<pid>/syscall has it: its number and
+// first three arguments (for a wait: which descriptors it waits to read or
+// to write); empty while it runs. Nothing where the system does not say.
+std::optional<std::string> waiting_in(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  if (!in) return std::nullopt;
+  std::string number, first, second, third;
+  if (!(in >> number >> first >> second >> third)) return std::string();
+  return number + " " + first + " " + second + " " + third;
+}
+
+// Waits until `pid` waits in a call other than `other` (empty: in any),
+// the same at two looks in a row; the call, or nothing where the system
+// does not say or the patience runs out.
+std::optional<std::string> await_waiting(int pid, const std::string& other) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  std::optional<std::string> before;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::optional<std::string> now = waiting_in(pid);
+    if (!now) return std::nullopt;
+    if (!now->empty() && *now != other && now == before) return now;
+    before = now;
+    std::this_thread::sleep_for(kLook);
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // Cardlet among a shell's jobs
 
@@ -372,10 +399,16 @@ TEST(CardletStoppedOutput, EndsOnTerminateWhileAFrameWaits) {
   Terminal terminal(launch);
   const std::string pause = golden::read_golden(kPause);
   ASSERT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
+  // The pause's wait, then, once output is stopped, a repaint, which the
+  // stopped output holds up: the program waits in another call, for the
+  // terminal. Where the system does not tell the calls apart, the signal
+  // goes at once.
+  const std::optional<std::string> pausing = await_waiting(terminal.program_pid(), "");
   terminal.press("C-s");
-  // A repaint, which the stopped output holds up.
   terminal.resize(70, 20);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (pausing) {
+    EXPECT_TRUE(await_waiting(terminal.program_pid(), *pausing));
+  }
   ASSERT_EQ(::kill(terminal.program_pid(), SIGTERM), 0);
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, kSignalBase + SIGTERM);
