@@ -95,8 +95,10 @@ const char* name_of(Program program) { return program == Program::gridlet ? "gri
   }
   // A full disk or a closed pipe must not pass for a printed text.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    sys::tell_standard_error(std::string(name_of(program)) +
-                             ": standard output: " + write_failure(errno));
+    std::string line = name_of(program);
+    line += ": standard output: ";
+    line += write_failure(errno);
+    sys::tell_standard_error(line);
     std::exit(kWriteFailed);
   }
   std::exit(0);
@@ -157,9 +159,13 @@ Question question_of(int argc, char** argv) {
 }
 
 [[noreturn]] void refuse(Program program, const std::string& option) {
-  const std::string name = name_of(program);
-  sys::tell_standard_error(name + ": " + option + ": unknown option; " + name +
-                           " --help lists the options");
+  std::string line = name_of(program);
+  line += ": ";
+  line += option;
+  line += ": unknown option; ";
+  line += name_of(program);
+  line += " --help lists the options";
+  sys::tell_standard_error(line);
   std::exit(kUnknownOption);
 }
 
