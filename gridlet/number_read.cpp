@@ -56,7 +56,7 @@ Extended value_of(Extended x, std::int32_t e) {
 
 // The stored magnitude of any x × 10^e, apart from the everyday one.
 [[gnu::noinline]] std::uint32_t magnitude_apart(Extended x, std::int32_t e) {
-  return stored_bits(value_of(x, e).to_float());
+  return stored_bits(value_of(x, e).to_bits());
 }
 
 [[gnu::noinline]] Normal exact_quotient(Normal a, unsigned k) {
@@ -66,7 +66,7 @@ Extended value_of(Extended x, std::int32_t e) {
 }
 
 [[gnu::noinline]] std::uint32_t bits_apart(Normal v) {
-  return stored_bits(Extended::from_parts(v.significand, v.exponent).to_float());
+  return stored_bits(Extended::from_parts(v.significand, v.exponent).to_bits());
 }
 
 bool Mantissa::accumulate_extended(int digit) {
@@ -85,8 +85,8 @@ bool Mantissa::accumulate_extended(int digit) {
   return true;
 }
 
-float single_value(Extended x, std::int32_t e, bool negative) {
-  return std::bit_cast<float>(magnitude_apart(x, e) | (negative ? kSign : 0));
+std::uint32_t single_bits(Extended x, std::int32_t e, bool negative) {
+  return magnitude_apart(x, e) | (negative ? kSign : 0);
 }
 
 namespace {
@@ -142,8 +142,7 @@ template <bool kFraction>
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
     if (joins_at_once(s.leading, count)) [[likely]] {
-      s.leading =
-          s.leading * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
+      s.leading = joined(s.leading, count, value_of_digits(word, count));
       if (kFraction) s.e = lowered(s.e, count);
     } else if (m->full) {
       if (!kFraction) s.e = raised(s.e, count);
@@ -170,7 +169,7 @@ template <bool kFraction>
 // at a time.
 [[gnu::always_inline]] inline Byte exponent_digits(ReadState& s, Byte p, Byte end) {
   for (; p != end && is_digit(*p) && s.magnitude < kExponentDigitsStop; ++p)
-    s.magnitude = s.magnitude * 10 + (*p - '0');
+    s.magnitude = exponent_joined(s.magnitude, *p);
   if (p == end || !is_digit(*p)) [[likely]]
     return p;
   while (end - p >= kWordBytes) {
@@ -247,13 +246,13 @@ namespace {
     case Part::space:
       p = past_space(p, end);
       if (p == end) return more(Part::space);
-      s.negative = *p == '-';
+      s.negative = is_minus(*p);
       if (is_sign(*p) && ++p == end) return more(Part::whole);
       [[fallthrough]];
     case Part::whole:
       p = digits<false>(s, m, p, end);
       if (p == end) return more(Part::whole);
-      s.point = *p == '.';
+      s.point = is_point(*p);
       if (s.point && ++p == end) return more(Part::fraction);
       [[fallthrough]];
     case Part::fraction:
@@ -262,12 +261,12 @@ namespace {
         if (p == end) return more(Part::fraction);
       }
       if (!s.any_digit) return ends(ReadStatus::failed);
-      if (*p != 'e' && *p != 'E') return ends(store(s, m, cell));
+      if (!is_exponent_letter(*p)) return ends(store(s, m, cell));
       s.exponent = true;
       if (++p == end) return more(Part::exponent_sign);
       [[fallthrough]];
     case Part::exponent_sign:
-      s.negative_exponent = *p == '-';
+      s.negative_exponent = is_minus(*p);
       if (is_sign(*p) && ++p == end) return more(Part::exponent_digit);
       [[fallthrough]];
     case Part::exponent_digit:
