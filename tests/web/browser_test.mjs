@@ -360,7 +360,12 @@ async function main() {
            ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
   });
   try {
-    await Promise.all([cardTest(browser, origin), gridletTests(browser, origin), dosTest(browser, origin)]);
+    // The card and the DOS page each on their own: the card is on view for
+    // its pause alone, and the emulator has its limit to draw in. The
+    // Gridlet runs, which skip the pauses, then several at a time.
+    await cardTest(browser, origin);
+    await dosTest(browser, origin);
+    await gridletTests(browser, origin);
   } finally {
     await browser.close();
     server.close();
