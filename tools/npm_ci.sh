@@ -1,10 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Installs the npm packages a folder's package-lock.json names into
-# DEST/node_modules with `npm ci`, which takes exactly the versions the
-# lock names and refuses a download whose integrity hash differs; no
-# package's install scripts run. Nothing is done when DEST already holds
-# that lock's packages.
+# DEST/node_modules (DEST may be the folder itself) with `npm ci`, which
+# takes exactly the versions the lock names and refuses a download whose
+# integrity hash differs; no package's install scripts run. Nothing is
+# done when DEST already holds that lock's packages.
 #   tools/npm_ci.sh FOLDER DEST
 set -eu
 from=$1
@@ -18,7 +18,10 @@ if ! command -v npm >/dev/null; then
   exit 1
 fi
 mkdir -p "$dest"
-cp "$from/package.json" "$from/package-lock.json" "$dest/"
-(cd "$dest" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+if [ "$(cd "$from" && pwd)" != "$(cd "$dest" && pwd)" ]; then
+  cp "$from/package.json" "$from/package-lock.json" "$dest/"
+fi
+# npm's report on standard error: standard output is the caller's.
+(cd "$dest" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >&2)
 # Last: an install cut short is done again next time.
 cp "$from/package-lock.json" "$stamp"
