@@ -33,7 +33,7 @@ cp "$root/examples/function.dat" "$site/function.dat"
 
 cp "$modules/@xterm/xterm/lib/xterm.js" "$modules/@xterm/xterm/css/xterm.css" "$site/xterm/"
 cp "$modules/js-dos/dist/js-dos.js" "$modules/js-dos/dist/js-dos.css" "$site/js-dos/"
-for file in emulators.js wdosbox.js wdosbox.wasm wlibzip.js wlibzip.wasm; do
+for file in emulators.js wdosbox.js wdosbox.wasm; do
   cp "$modules/emulators/dist/$file" "$site/js-dos/emulators/"
 done
 cp "$dos/cardlet/cardlet.com" "$site/dos/CARDLET.COM"
