@@ -24,8 +24,6 @@ namespace console {
 namespace {
 
 constexpr const char* kControllingTerminal = "/dev/tty";
-// At exit, how long a terminal that is not ready may take for each write.
-constexpr std::chrono::milliseconds kExitPatience{1000};
 // In a signal's handler, how long a terminal that is not ready may take
 // for the restoring bytes: a terminal whose output is stopped must not keep
 // the program from ending.
