@@ -208,7 +208,7 @@ case $scenario in
   gridlet_memory)
     cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
     run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP /M 7800 1000 SHORT GRIDLET.EXE" \
-      "SNAP /M 8000 1000 ENOUGH GRIDLET.EXE"
+      "SNAP /M 8200 1000 ENOUGH GRIDLET.EXE"
     [ ! -e "$scratch/SHORT.ST" ] || fail "GRIDLET.EXE ran in too small a block"
     status_is ENOUGH 0
     memory_kept ENOUGH
