@@ -2,10 +2,11 @@
 # Quick start:  make demo   (build the two programs, run Gridlet on the example)
 #               make test   (install what the tests need, build, run every test)
 BUILD     ?= build
-JOBS      ?= $(shell nproc)
-# The end-to-end tests mostly wait out the programs' pauses: run many at once
-# so the suite takes about one run's pauses.
-TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -lt 24 ] && n=24; echo $$n)
+# Jobs at once, as tools/jobs.sh counts them: a build's (one a CPU, at
+# most 8), the tests' (one a CPU, at least 24: the end-to-end tests mostly
+# wait out the programs' pauses, so the suite takes about one run's).
+JOBS      ?= $(shell tools/jobs.sh)
+TEST_JOBS ?= $(shell tools/jobs.sh tests)
 # Empty: the build folder keeps the generator it was made with; a new one
 # gets Ninja where it is installed, else CMake's own default.
 GENERATOR ?=
@@ -118,6 +119,7 @@ package-linux-static:
 install: build
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
+# Every folder the targets here and the CI scripts (.ci/) make.
 clean:
-	rm -rf build build-release build-bench build-sanitize build-fuzz build-windows-release build-dos
-	rm -rf build-linux-x86_64-static build-linux-aarch64-static
+	rm -rf build build-release build-bench build-sanitize build-fuzz build-native build-windows-release build-dos
+	rm -rf build-linux-x86_64-static build-linux-aarch64-static build-cross build-portable build-windows
