@@ -14,6 +14,7 @@ sources=/usr/src/googletest
 build=$folder-build
 log=$folder-build.log
 jobs=$("$(dirname "$0")/jobs.sh")
+mkdir -p "$(dirname "$folder")"
 { cmake -S "$sources" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$folder" &&
   cmake --build "$build" -j "$jobs" &&

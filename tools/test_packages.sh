@@ -4,8 +4,10 @@
 # on the command line, that this machine lacks: with apt-get when run as
 # root, otherwise it prints the one command to run and fails. With
 # --no-install-recommends, apt-get leaves out what the packages only
-# recommend (wine's fonts and sound, say).
-#   tools/test_packages.sh [--no-install-recommends] [PACKAGE...]
+# recommend (wine's fonts and sound, say). A name COMMAND:PACKAGE asks for
+# PACKAGE only where no COMMAND is found, from whatever source (npm comes
+# with some builds of Node.js, for one).
+#   tools/test_packages.sh [--no-install-recommends] [PACKAGE | COMMAND:PACKAGE]...
 set -eu
 
 recommends=
@@ -17,13 +19,19 @@ packages="cmake make g++ libgtest-dev libbenchmark-dev libmpfr-dev libgmp-dev
           tmux mandoc groff-base dpkg-dev binutils ncurses-term dash zsh $*"
 
 if ! command -v dpkg-query >/dev/null; then
-  echo "not a Debian system: install the equivalents of: $(echo $packages)" >&2
+  echo "not a Debian system: install the equivalents of: $(echo $packages | sed 's/[^ ]*://g')" >&2
   exit 0
 fi
 
 lacking() {
   missing=
   for p in $packages; do
+    case $p in
+      *:*)
+        command -v "${p%%:*}" >/dev/null && continue
+        p=${p#*:}
+        ;;
+    esac
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
   done
 }
