@@ -8,21 +8,31 @@ BUILD     ?= build
 JOBS      ?= $(shell tools/jobs.sh)
 TEST_JOBS ?= $(shell tools/jobs.sh tests)
 # Empty: the build folder keeps the generator it was made with; a new one
-# gets Ninja where it is installed, else CMake's own default.
+# gets CMAKE_GENERATOR from the environment where it is set, else Ninja
+# where it is installed, else CMake's own default. (CMake reads
+# CMAKE_GENERATOR for a new folder alone.)
 GENERATOR ?=
 # ON or OFF; empty leaves the build folder's setting as it is.
 WERROR    ?=
 CMAKE_ARGS ?=
 
-new_generator = $(or $(GENERATOR),$(if $(shell command -v ninja),Ninja))
-# -G only for a folder not configured yet: CMake refuses another generator
-# in a folder made with one.
-generator_flag = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(new_generator),-G "$(new_generator)"))
+new_generator := $(or $(GENERATOR),$(CMAKE_GENERATOR),$(if $(shell command -v ninja),Ninja))
+ifneq ($(new_generator),)
+export CMAKE_GENERATOR := $(new_generator)
+endif
 werror_flag = $(if $(WERROR),-DWERROR=$(WERROR))
-# A new folder gets the programs alone (BUILD_TESTING is on by default, as
-# CTest has it); `make test` turns the tests on.
-new_folder_flags = $(if $(wildcard $(1)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
-configure = cmake -S . -B $(1) $(call generator_flag,$(1)) $(call new_folder_flags,$(1)) $(werror_flag) $(CMAKE_ARGS)
+# Each configuration is a preset of CMakePresets.json: $(call preset,NAME)
+# configures its folder, $(call preset,NAME,FOLDER) another one, with the
+# flags given on the command line. The cross builds take WERROR alone: the
+# compiler CMAKE_ARGS may name is not theirs.
+preset = cmake --preset $(1) $(if $(2),-B $(2)) $(werror_flag)
+host_preset = $(call preset,$(1),$(2)) $(CMAKE_ARGS)
+build_preset = cmake --build --preset $(1) -j $(JOBS)
+# The programs' folder: a new one from the default preset with the tests
+# and benchmarks off, so that it needs nothing but a compiler, CMake and a
+# build tool; one made already as it is (the tests, benchmarks and fuzzing
+# as it has them).
+configure_build = $(if $(wildcard $(BUILD)/CMakeCache.txt),cmake -S . -B $(BUILD) $(werror_flag) $(CMAKE_ARGS),$(call preset,default,$(BUILD)) -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF $(CMAKE_ARGS))
 
 .PHONY: all build demo cardlet test test-packages bench package package-windows package-linux-static dist dos test-dos package-dos install clean
 
@@ -31,7 +41,7 @@ all: build
 # The two programs; the tests, benchmarks and fuzzing stay as the build
 # folder has them (off in a new one).
 build:
-	$(call configure,$(BUILD))
+	$(configure_build)
 	cmake --build $(BUILD) -j $(JOBS) --target gridlet cardlet
 
 # Gridlet on a copy of the example in a scratch folder, then its result
@@ -51,16 +61,15 @@ test-packages:
 	tools/test_packages.sh lintian
 
 test: test-packages
-	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DBUILD_BENCH=ON
+	$(call host_preset,default,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
+	ctest --preset default --test-dir $(BUILD) -j $(TEST_JOBS)
 
 # Speed goals, in an optimised build of their own, the runtime linked in
 # as published.
 bench:
-	$(call configure,build-bench) -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=ON \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_BENCH=ON
-	cmake --build build-bench -j $(JOBS)
+	$(call host_preset,bench)
+	$(call build_preset,bench)
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/cardlet_bytes.sh build-bench/cardlet/cardlet
 	bench/startup.sh build-bench
@@ -69,49 +78,44 @@ bench:
 # The Debian package, from the Release build, the C++ runtime linked in:
 # build-release/*.deb
 package:
-	$(call configure,build-release) -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=ON
-	cmake --build build-release -j $(JOBS) --target package
+	$(call host_preset,release)
+	$(call build_preset,release) --target package
 
 # The Windows zip, cross-built with mingw-w64 (Debian's
 # g++-mingw-w64-x86-64-posix, and zip): build-windows-release/*.zip
 package-windows:
-	cmake -S . -B build-windows-release $(call generator_flag,build-windows-release) \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DSTATIC_RUNTIME=ON
-	cmake --build build-windows-release -j $(JOBS) --target package-windows
+	$(call preset,windows-release)
+	$(call build_preset,windows-release)
 
 # The DOS programs (.COM), built with clang for 16-bit code and the
 # project's own runtime: build-dos/cardlet/cardlet.com and the rest.
 dos:
 	tools/test_packages.sh clang g++-i686-linux-gnu
-	cmake -S . -B build-dos $(call generator_flag,build-dos) $(werror_flag) \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/dos-i386.cmake -DCMAKE_BUILD_TYPE=MinSizeRel
-	cmake --build build-dos -j $(JOBS)
+	$(call preset,dos)
+	$(call build_preset,dos)
 
 # The DOS zip: build-dos/*.zip
 package-dos: dos
-	cmake --build build-dos --target package-dos
+	$(call build_preset,dos) --target package-dos
 
 # The DOS programs in DOSBox with no display, against the golden pictures
 # and the Linux build.
 test-dos: dos
 	tools/test_packages.sh dosbox
-	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DDOS_BUILD_DIR=$(CURDIR)/build-dos
+	$(call host_preset,default,$(BUILD)) -DDOS_BUILD_DIR=$(CURDIR)/build-dos
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
-	ctest --test-dir $(BUILD) -L dos -j $(TEST_JOBS) --output-on-failure
+	ctest --preset default --test-dir $(BUILD) -L dos -j $(TEST_JOBS)
 
 # The source release, from the commit checked out:
 # $(BUILD)/gridlet-cardlet-VERSION.tar.gz and .sha256
 dist:
-	$(call configure,$(BUILD))
+	$(configure_build)
 	cmake --build $(BUILD) --target dist
 
 # The static Linux tarballs for x86_64 and aarch64, cross-built against
 # musl with zig (installed on demand by tools/zig_install.sh):
 # build-linux-<cpu>-static/*.tar.gz
-static_linux = cmake -S . -B build-linux-$(1)-static $(call generator_flag,build-linux-$(1)-static) \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$(1)-linux-musl.cmake -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=ON && \
-	  cmake --build build-linux-$(1)-static -j $(JOBS) --target package-linux-static
+static_linux = $(call preset,linux-$(1)-static) && $(call build_preset,linux-$(1)-static)
 package-linux-static:
 	GRIDLET_ZIG=$$(tools/zig_install.sh) && export GRIDLET_ZIG && \
 	  $(call static_linux,x86_64) && $(call static_linux,aarch64)
