@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/backend.h"
 #include "#3/help_platform.h"
@@ -38,10 +39,11 @@ constexpr const char* kGridletUsage =
     "Environment:\n"
     "  GRIDLET_NO_PAUSE  set to a non-empty value: no pauses, for scripts\n"
     "\n"
-    "Options, each alone:\n"
+    "Options, anywhere among the arguments; the first one answers:\n"
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and licence and exit\n"
-    "Any other option is refused; other arguments are ignored.\n"
+    "Any other option is refused; after \"--\" nothing is an option; other\n"
+    "arguments are ignored.\n"
     "\n";
 
 constexpr const char* kCardletUsage =
@@ -59,10 +61,11 @@ constexpr const char* kCardletUsage =
     "Environment:\n"
     "  GRIDLET_NO_PAUSE  set to a non-empty value: the card is not waited on\n"
     "\n"
-    "Options, each alone:\n"
+    "Options, anywhere among the arguments; the first one answers:\n"
     "  -h, --help     print this text and exit\n"
     "      --version  print the version and licence and exit\n"
-    "Any other option is refused; other arguments are ignored.\n"
+    "Any other option is refused; after \"--\" nothing is an option; other\n"
+    "arguments are ignored.\n"
     "\n";
 
 // After the name and version, as GNU programs put it.
@@ -97,45 +100,62 @@ const char* name_of(Program program) { return program == Program::gridlet ? "gri
   std::exit(0);
 }
 
-bool is_help(const char* argument) {
-  return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+constexpr const char* kEndOfOptions = "--";
+constexpr char kHelpLetter = 'h';
+
+// What the command line asks, decided by its first option, as GNU programs
+// read one: options may come anywhere among the other arguments, short
+// ones may be run together (-hh), "--" ends the options and "-" alone is an
+// argument like any other (by custom it stands for standard input). Long
+// options are taken whole, never by a prefix, so that a mistyped one is
+// refused rather than guessed at.
+enum class Ask { nothing, help, version, unknown };
+
+struct Question {
+  Ask ask = Ask::nothing;
+  // The option refused, as the line on standard error names it.
+  std::string refused;
+};
+
+Question long_option(const char* argument) {
+  if (std::strcmp(argument, "--help") == 0) return {Ask::help, {}};
+  if (std::strcmp(argument, "--version") == 0) return {Ask::version, {}};
+  return {Ask::unknown, argument};
 }
 
-bool is_version(const char* argument) { return std::strcmp(argument, "--version") == 0; }
+// A run of short options is read letter by letter, so its first letter
+// decides: -h answers, any other is refused.
+Question short_options(const char* argument) {
+  if (argument[1] == kHelpLetter) return {Ask::help, {}};
+  return {Ask::unknown, std::string{'-', argument[1]}};
+}
 
-// What begins with "-" and is more than "-" alone, which by custom stands
-// for standard input and so is an argument like any other.
-bool is_option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
-
-constexpr const char* kEndOfOptions = "--";
-
-// The first option the program does not know, or null; a mistyped
-// --version must not run the program and overwrite its files. After "--"
-// nothing is an option.
-const char* unknown_option(int argc, char** argv) {
+Question question_of(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (std::strcmp(argument, kEndOfOptions) == 0) return nullptr;
-    if (is_option(argument) && !is_help(argument) && !is_version(argument)) return argument;
+    if (std::strcmp(argument, kEndOfOptions) == 0) break;
+    if (argument[0] != '-' || argument[1] == '\0') continue;
+    return argument[1] == '-' ? long_option(argument) : short_options(argument);
   }
-  return nullptr;
+  return {};
 }
 
-[[noreturn]] void refuse(Program program, const char* option) {
+[[noreturn]] void refuse(Program program, const std::string& option) {
   console::fail_writes_to_closed_pipes();
   std::fprintf(stderr, "%s: %s: unknown option; %s --help lists the options\n", name_of(program),
-               option, name_of(program));
+               option.c_str(), name_of(program));
   std::exit(kUnknownOption);
 }
 
 }  // namespace
 
 void answer_help(int argc, char** argv, Program program) {
-  if (const char* option = unknown_option(argc, argv)) refuse(program, option);
-  if (argc != 2) return;
-  const char* argument = argv[1];
-  if (is_help(argument)) {
-    print_and_exit(program, program == Program::gridlet ? kGridletUsage : kCardletUsage, false);
+  const Question question = question_of(argc, argv);
+  switch (question.ask) {
+    case Ask::nothing: return;
+    case Ask::help:
+      print_and_exit(program, program == Program::gridlet ? kGridletUsage : kCardletUsage, false);
+    case Ask::version: print_and_exit(program, nullptr, true);
+    case Ask::unknown: refuse(program, question.refused);
   }
-  if (is_version(argument)) print_and_exit(program, nullptr, true);
 }

@@ -7,17 +7,12 @@ include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 
-# Shared, as distributions build; the published packages (the release
-# preset, `make package`, the Windows zip, the static releases) turn it on
-# so that each program is one self-contained file. On Windows it is on
-# from the start: no system there has the compiler's runtime DLLs.
-if(WIN32)
-  set(_gridlet_static_runtime_default ON)
-else()
-  set(_gridlet_static_runtime_default OFF)
-endif()
+# As the platform has it (shared, as distributions build, but on
+# Windows); the published packages (the release preset, `make package`,
+# the Windows zip, the static releases) turn it on so that each program is
+# one self-contained file.
 option(STATIC_RUNTIME "Link the C++ runtime into the programs (OFF: use the shared libstdc++)"
-       ${_gridlet_static_runtime_default})
+       ${GRIDLET_STATIC_RUNTIME_DEFAULT})
 option(HARDENING "Build with the hardening flags of Debian's dpkg-buildflags where the compiler has them" ON)
 
 # The sanitizers bring checks of their own, which the fortified functions
@@ -56,7 +51,7 @@ _gridlet_given(_gridlet_given_compile_flags "[ ]-f(file|debug)-prefix-map=" _gri
 
 # What Windows adds: the libraries the flags below need there, and more;
 # like the flags here, only what the given flags do not already say.
-if(WIN32)
+if(GRIDLET_PLATFORM STREQUAL "windows")
   include(${CMAKE_CURRENT_LIST_DIR}/windows.cmake)
 endif()
 
@@ -140,6 +135,14 @@ function(gridlet_own_code target)
   endif()
 endfunction()
 
+# A layer's files for the platform the build is for: those of its folder
+# named *_${GRIDLET_PLATFORM}.cpp, the one place a layer differs by
+# platform.
+function(gridlet_platform_sources target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_${GRIDLET_PLATFORM}.cpp)
+  target_sources(${target} PRIVATE ${sources})
+endfunction()
+
 # One of the programs (gridlet_program(target [EXE])): the project's own
 # code, linked hardened, the C++ runtime linked in when STATIC_RUNTIME is
 # on (a static runtime spares
@@ -149,7 +152,7 @@ function(gridlet_program target)
   gridlet_own_code(${target})
   target_link_options(${target} PRIVATE ${_gridlet_link_options}
                       $<$<CONFIG:Release,MinSizeRel>:-s>)
-  if(DOS)
+  if(GRIDLET_PLATFORM STREQUAL "dos")
     # A .COM, or with EXE a small-model .EXE for a program too large for
     # one segment.
     if(ARGV1 STREQUAL "EXE")

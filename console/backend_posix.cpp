@@ -18,7 +18,7 @@
 
 #include "console/backend.h"
 #include "system/clock.h"
-#include "system/fdio.h"
+#include "system/write_posix.h"
 #include "console/terminal.h"
 
 namespace console {
@@ -336,9 +336,10 @@ void fail_writes_to_closed_pipes() {
 
 // A reader that has gone away (EPIPE) loses the rest, never the exit status.
 void write_stdout(std::string_view bytes) {
-  fdio::WriteRules rules;
+  sys::WriteRules rules;
   rules.hold_signals = true;
-  fdio::write_all(STDOUT_FILENO, bytes, rules);
+  int ignored = 0;
+  sys::write_all(STDOUT_FILENO, bytes, ignored, rules);
 }
 
 }  // namespace console

@@ -71,6 +71,38 @@ COORD window_size(const SMALL_RECT& window) {
 
 bool same_coord(COORD a, COORD b) { return a.X == b.X && a.Y == b.Y; }
 
+bool inside(COORD at, const SMALL_RECT& window) {
+  return at.X >= window.Left && at.X <= window.Right && at.Y >= window.Top && at.Y <= window.Bottom;
+}
+
+bool same_rect(const SMALL_RECT& a, const SMALL_RECT& b) {
+  return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+// Where a span of `length` cells begins that holds `at`, moved as little
+// as it takes from `start`, and within a buffer `limit` cells long.
+SHORT span_holding(SHORT start, SHORT length, SHORT at, SHORT limit) {
+  if (at < start) start = at;
+  if (at >= start + length) start = static_cast<SHORT>(at - length + 1);
+  return std::clamp<SHORT>(start, 0, std::max<SHORT>(0, static_cast<SHORT>(limit - length)));
+}
+
+// The screen's top left: the window's, where the output ends and the user
+// reads it. A window scrolled back from the cursor (the user reading
+// earlier output while a script starts the program) is left where it is,
+// and the screen goes to the window-sized part of the buffer that holds
+// the cursor, moved from the window as little as it takes: the history
+// being read is never written, and what follows the program follows its
+// screen.
+COORD origin_of(const CONSOLE_SCREEN_BUFFER_INFO& found) {
+  const SMALL_RECT& window = found.srWindow;
+  const COORD size = window_size(window);
+  const COORD at = found.dwCursorPosition;
+  if (inside(at, window)) return COORD{window.Left, window.Top};
+  return COORD{span_holding(window.Left, size.X, at.X, found.dwSize.X),
+               span_holding(window.Top, size.Y, at.Y, found.dwSize.Y)};
+}
+
 // A console nobody can see: no window at all (a program started without
 // one, as schedulers and services start them), or a window hidden as this
 // process was started. A pseudo console's stand-in window is hidden too
@@ -100,7 +132,7 @@ class ConsoleDisplay final : public Display {
   ~ConsoleDisplay() override;
 
   bool shows_stdout() const override { return shows_stdout_; }
-  bool seen() const override { return !handed_back_; }
+  bool seen() const override { return last_whole_ && !handed_back_; }
   void present(const Screen& screen) override;
   void wait(const Screen& screen, unsigned seconds) override;
   void finish(const Screen& screen, bool exiting) override;
@@ -110,24 +142,34 @@ class ConsoleDisplay final : public Display {
   void hand_back();
 
  private:
-  void draw(const Screen& screen);
+  void draw(const Screen& screen, bool last);
+  bool write_cells();
+  void put_cursor(bool last);
   bool follow_resize();
   WORD attribute_of(const Cell& cell) const;
 
   HANDLE output_;
   WORD saved_attributes_;
   CONSOLE_CURSOR_INFO saved_cursor_{};
-  // Where frames go: the window's top left as found, or as it was when the
-  // window last changed its size. A scroll by the user moves neither.
+  // What the console let be read and set: only that is handed back.
+  bool cursor_saved_ = false;
+  bool handler_set_ = false;
+  // Where frames go: origin_of() the console as found, or the window's top
+  // left as it was when the window last changed its size. A scroll by the
+  // user moves neither.
   COORD origin_;
   COORD size_;
-  // The cursor as last put, so that an unchanged one is not put again:
-  // putting it moves a window scrolled away back to it.
+  // The cursor the last frame wants, and the cursor as last put, so that
+  // an unchanged one is not put again: putting it moves a window scrolled
+  // away back to it.
+  COORD wanted_{-1, -1};
   COORD cursor_{-1, -1};
   // The frame's cells, the whole window's worth, kept between frames.
   std::vector<CHAR_INFO> cells_;
   bool shows_stdout_;
   bool colours_;
+  // Every cell of the last frame reached the console.
+  bool last_whole_ = false;
   bool handed_back_ = false;
 };
 
@@ -160,12 +202,15 @@ ConsoleDisplay::ConsoleDisplay(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& 
                                bool shows_stdout, bool colours)
     : output_(output),
       saved_attributes_(found.wAttributes),
-      origin_{found.srWindow.Left, found.srWindow.Top},
+      origin_(origin_of(found)),
       size_(window_size(found.srWindow)),
+      cursor_(found.dwCursorPosition),
       shows_stdout_(shows_stdout),
       colours_(colours) {
-  GetConsoleCursorInfo(output_, &saved_cursor_);
-  SetConsoleCtrlHandler(on_console_event, TRUE);
+  cursor_saved_ = GetConsoleCursorInfo(output_, &saved_cursor_) != 0;
+  // Without the handler Ctrl-C still ends the program, as the system does,
+  // with every cell as drawn; nothing else depends on it.
+  handler_set_ = SetConsoleCtrlHandler(on_console_event, TRUE) != 0;
 }
 
 // An event handler that holds the console is ending the program, perhaps
@@ -173,7 +218,7 @@ ConsoleDisplay::ConsoleDisplay(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& 
 ConsoleDisplay::~ConsoleDisplay() {
   if (TryAcquireSRWLockExclusive(&g_drawing) == 0) return;
   hand_back();
-  SetConsoleCtrlHandler(on_console_event, FALSE);
+  if (handler_set_) SetConsoleCtrlHandler(on_console_event, FALSE);
   ReleaseSRWLockExclusive(&g_drawing);
   CloseHandle(output_);
 }
@@ -182,7 +227,7 @@ void ConsoleDisplay::hand_back() {
   if (handed_back_) return;
   handed_back_ = true;
   SetConsoleTextAttribute(output_, saved_attributes_);
-  SetConsoleCursorInfo(output_, &saved_cursor_);
+  if (cursor_saved_) SetConsoleCursorInfo(output_, &saved_cursor_);
 }
 
 // Without colours every cell takes the console's own, as found.
@@ -204,13 +249,14 @@ bool ConsoleDisplay::follow_resize() {
 
 // The whole window: the screen at its top left as far as it fits, every
 // other cell blank in the screen's current colours, as a clear leaves
-// them. The cursor where the program left it, kept inside the window, so
-// that the console never moves the window to show it.
-void ConsoleDisplay::draw(const Screen& screen) {
+// them. The cursor where the program left it, kept inside the screen.
+// `last`: the frame the program ends on.
+void ConsoleDisplay::draw(const Screen& screen, bool last) {
   if (handed_back_) return;
   follow_resize();
   const int cols = size_.X;
   const int rows = size_.Y;
+  last_whole_ = false;
   if (cols <= 0 || rows <= 0) return;
   const Colours colours = screen.colours();
   CHAR_INFO blank{};
@@ -225,48 +271,85 @@ void ConsoleDisplay::draw(const Screen& screen) {
       out.Attributes = attribute_of(cell);
     }
   }
-  // In bands of rows: a console takes only so many cells in one call.
+  last_whole_ = write_cells();
+  wanted_ = COORD{static_cast<SHORT>(origin_.X + std::min(screen.col(), cols - 1)),
+                  static_cast<SHORT>(origin_.Y + std::min(screen.row(), rows - 1))};
+  put_cursor(last);
+}
+
+// The frame's cells at the origin, in bands of rows: a console takes only
+// so many cells in one call. False when the console refused any of them,
+// as a terminal's failed write is.
+bool ConsoleDisplay::write_cells() {
+  const int cols = size_.X;
+  const int rows = size_.Y;
   const int band = std::max(1, kMostCellsPerWrite / cols);
+  bool whole = true;
   for (int top = 0; top < rows; top += band) {
     const int height = std::min(band, rows - top);
     SMALL_RECT region{origin_.X, static_cast<SHORT>(origin_.Y + top),
                       static_cast<SHORT>(origin_.X + cols - 1),
                       static_cast<SHORT>(origin_.Y + top + height - 1)};
-    WriteConsoleOutputW(output_, &cells_[static_cast<std::size_t>(top * cols)],
-                        COORD{static_cast<SHORT>(cols), static_cast<SHORT>(height)}, COORD{0, 0},
-                        &region);
+    const SMALL_RECT asked = region;
+    if (WriteConsoleOutputW(output_, &cells_[static_cast<std::size_t>(top * cols)],
+                            COORD{static_cast<SHORT>(cols), static_cast<SHORT>(height)},
+                            COORD{0, 0}, &region) == 0 ||
+        !same_rect(region, asked)) {
+      whole = false;  // refused, or cut to a buffer smaller than the frame
+    }
   }
-  const COORD cursor{static_cast<SHORT>(origin_.X + std::min(screen.col(), cols - 1)),
-                     static_cast<SHORT>(origin_.Y + std::min(screen.row(), rows - 1))};
-  if (!same_coord(cursor, cursor_)) {
-    SetConsoleCursorPosition(output_, cursor);
-    cursor_ = cursor;
+  return whole;
+}
+
+// Putting the cursor where the window does not show it scrolls the window
+// to it, and the window is the user's: the cursor is put while the window
+// shows its place, and otherwise once it does (a pause looks). The last
+// frame's cursor is put wherever it is, for whatever follows the program
+// to land there, and the window is put back where the user had it.
+void ConsoleDisplay::put_cursor(bool last) {
+  if (same_coord(wanted_, cursor_)) return;
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (GetConsoleScreenBufferInfo(output_, &now) == 0) return;
+  const bool shown = inside(wanted_, now.srWindow);
+  if (!shown && !last) return;
+  if (SetConsoleCursorPosition(output_, wanted_) == 0) return;
+  cursor_ = wanted_;
+  if (shown) return;
+  CONSOLE_SCREEN_BUFFER_INFO moved{};
+  if (GetConsoleScreenBufferInfo(output_, &moved) != 0 &&
+      !same_rect(moved.srWindow, now.srWindow)) {
+    SetConsoleWindowInfo(output_, TRUE, &now.srWindow);
   }
 }
 
 void ConsoleDisplay::present(const Screen& screen) {
   AcquireSRWLockExclusive(&g_drawing);
-  draw(screen);
+  draw(screen, false);
   ReleaseSRWLockExclusive(&g_drawing);
 }
 
 // Nothing is read meanwhile: keys typed stay queued for whoever reads
 // next, undrawn. A window of another size gets the screen again; one
-// scrolled keeps what it shows.
+// scrolled keeps what it shows, and gets the cursor once it shows its
+// place.
 void ConsoleDisplay::wait(const Screen& screen, unsigned seconds) {
   const ULONGLONG end = GetTickCount64() + ULONGLONG{seconds} * kMillisPerSecond;
   for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
     const ULONGLONG left = end - now;
     Sleep(left < kLookInterval ? static_cast<DWORD>(left) : kLookInterval);
     AcquireSRWLockExclusive(&g_drawing);
-    if (follow_resize()) draw(screen);
+    if (follow_resize()) {
+      draw(screen, false);
+    } else if (!handed_back_) {
+      put_cursor(false);
+    }
     ReleaseSRWLockExclusive(&g_drawing);
   }
 }
 
 void ConsoleDisplay::finish(const Screen& screen, bool /*exiting*/) {
   if (TryAcquireSRWLockExclusive(&g_drawing) == 0) return;  // as in the destructor
-  draw(screen);
+  draw(screen, true);
   hand_back();
   ReleaseSRWLockExclusive(&g_drawing);
 }

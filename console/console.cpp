@@ -10,6 +10,7 @@
 
 #include "console/backend.h"
 #include "system/environment.h"
+#include "system/text_mode.h"
 #include "console/redirected.h"
 #include "console/state.h"
 
@@ -104,10 +105,9 @@ void stdout_write(std::string_view text) {
     state.redirected.write(text);
     return;
   }
-  for (char byte : text) {
-    if (byte == '\n') state.screen.stdout_put('\r');
-    state.screen.stdout_put(static_cast<std::uint8_t>(byte));
-  }
+  sys::text_mode::write(text, [&state](std::string_view piece) {
+    for (const char byte : piece) state.screen.stdout_put(static_cast<std::uint8_t>(byte));
+  });
 }
 
 // Most writes are plain text, or strings put together: a format that

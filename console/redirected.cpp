@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "console/redirected.h"
 
+#include "system/text_mode.h"
+
 namespace console {
 
 RedirectedStdout::RedirectedStdout(Sink sink, std::size_t capacity)
@@ -9,10 +11,9 @@ RedirectedStdout::RedirectedStdout(Sink sink, std::size_t capacity)
 }
 
 void RedirectedStdout::write(std::string_view text) {
-  for (char byte : text) {
-    if (byte == '\n') put('\r');
-    put(byte);
-  }
+  sys::text_mode::write(text, [this](std::string_view piece) {
+    for (const char byte : piece) put(byte);
+  });
   if (capacity_ == 0) flush();
 }
 

@@ -40,8 +40,8 @@ inline constexpr std::uint32_t kSign = 0x80000000u;
 // is the largest float. The rounding is monotonic, so it rounds to the
 // largest float or to infinity, and the bits of a float's magnitude order
 // as its values do.
-constexpr std::uint32_t stored_bits(float magnitude) {
-  return std::min(std::bit_cast<std::uint32_t>(magnitude), kLargest);
+constexpr std::uint32_t stored_bits(std::uint32_t magnitude) {
+  return std::min(magnitude, kLargest);
 }
 
 // The stored magnitude of any x × 10^e, apart from the everyday one.

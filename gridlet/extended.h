@@ -59,9 +59,11 @@ class Extended {
       : Extended(whole == 0 ? Extended{} : normalised(whole, 63)) {}
   constexpr Extended(int whole) : Extended(static_cast<std::uint64_t>(whole)) {}  // whole >= 0
 
-  // |v|, exactly. A float NaN is not a value the conversions meet.
+  // |v|, exactly, from v's stored bits or v. A float NaN is not a value
+  // the conversions meet.
+  static constexpr Extended from_bits(std::uint32_t bits) { return from_ieee(bits, kFloat); }
   static constexpr Extended from_float(float v) {
-    return from_ieee(std::bit_cast<std::uint32_t>(v), kFloat);
+    return from_bits(std::bit_cast<std::uint32_t>(v));
   }
   static constexpr Extended from_double(double v) {
     return from_ieee(std::bit_cast<std::uint64_t>(v), kDouble);
@@ -83,8 +85,10 @@ class Extended {
   constexpr bool is_infinite() const { return exponent_ == kInfinityExponent; }
 
   // Rounded to single precision, ties to even, with float subnormals;
-  // beyond the float range it is infinity.
-  constexpr float to_float() const;
+  // beyond the float range it is infinity. The float's stored bits come
+  // from integers alone, so no floating-point unit is needed.
+  constexpr std::uint32_t to_bits() const;
+  constexpr float to_float() const { return std::bit_cast<float>(to_bits()); }
 
   friend constexpr Extended operator*(Extended a, Extended b);
   friend constexpr Extended operator/(Extended a, Extended b);
@@ -284,10 +288,10 @@ constexpr Extended operator+(Extended a, Extended b) {
                            x.exponent + 1);
 }
 
-constexpr float Extended::to_float() const {
+constexpr std::uint32_t Extended::to_bits() const {
   constexpr std::int32_t kFloatMinExponent = -126;
   constexpr std::int32_t kFloatMaxExponent = 127;
-  constexpr std::uint64_t kInfinityBits = 0x7F800000u;
+  constexpr std::uint32_t kInfinityBits = 0x7F800000u;
   constexpr int kDroppedBits = 63 - 23;
   // Below the normal float range the last place stays 2^-149: more bits
   // are dropped, up to all 64.
@@ -296,13 +300,12 @@ constexpr float Extended::to_float() const {
   int dropped = kDroppedBits;
   if ((significand & kTopBit) == 0 || exponent < kFloatMinExponent || exponent > kFloatMaxExponent)
       [[unlikely]] {
-    if (is_infinite() || exponent > kFloatMaxExponent)
-      return std::numeric_limits<float>::infinity();
-    if (is_zero()) return 0.0f;
+    if (is_infinite() || exponent > kFloatMaxExponent) return kInfinityBits;
+    if (is_zero()) return 0;
     const Unpacked u = unpacked();
     if (u.exponent < kFloatMinExponent) {
       const std::int64_t shift = kDroppedBits + (std::int64_t{kFloatMinExponent} - u.exponent);
-      if (shift > 64) return 0.0f;  // below half the smallest subnormal
+      if (shift > 64) return 0;  // below half the smallest subnormal
       dropped = static_cast<int>(shift);
     }
     significand = u.significand;
@@ -315,8 +318,8 @@ constexpr float Extended::to_float() const {
   // subnormal one has no implicit bit, and its biased exponent is 0.
   const auto biased_less_one = static_cast<std::uint64_t>(exponent - kFloatMinExponent);
   const std::uint64_t bits = (biased_less_one << 23) + mantissa;
-  if (bits >= kInfinityBits) return std::numeric_limits<float>::infinity();
-  return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+  if (bits >= kInfinityBits) return kInfinityBits;
+  return static_cast<std::uint32_t>(bits);
 }
 
 // Powers of ten are built by square-and-multiply, and the two conversions

@@ -56,7 +56,7 @@ Extended value_of(Extended x, std::int32_t e) {
 
 // The stored magnitude of any x × 10^e, apart from the everyday one.
 [[gnu::noinline]] std::uint32_t magnitude_apart(Extended x, std::int32_t e) {
-  return stored_bits(value_of(x, e).to_float());
+  return stored_bits(value_of(x, e).to_bits());
 }
 
 [[gnu::noinline]] Normal exact_quotient(Normal a, unsigned k) {
@@ -66,7 +66,7 @@ Extended value_of(Extended x, std::int32_t e) {
 }
 
 [[gnu::noinline]] std::uint32_t bits_apart(Normal v) {
-  return stored_bits(Extended::from_parts(v.significand, v.exponent).to_float());
+  return stored_bits(Extended::from_parts(v.significand, v.exponent).to_bits());
 }
 
 bool Mantissa::accumulate_extended(int digit) {
@@ -85,8 +85,8 @@ bool Mantissa::accumulate_extended(int digit) {
   return true;
 }
 
-float single_value(Extended x, std::int32_t e, bool negative) {
-  return std::bit_cast<float>(magnitude_apart(x, e) | (negative ? kSign : 0));
+std::uint32_t single_bits(Extended x, std::int32_t e, bool negative) {
+  return magnitude_apart(x, e) | (negative ? kSign : 0);
 }
 
 namespace {

@@ -93,10 +93,10 @@ struct Mantissa {
   }
 };
 
-// x × 10^e in extended arithmetic, negated when negative, stored as a
-// single-precision value (the largest finite one, signed, when beyond the
-// single range).
-float single_value(Extended x, std::int32_t e, bool negative);
+// x × 10^e in extended arithmetic, negated when negative, as the stored
+// bits of a single-precision value (the largest finite one, signed, when
+// beyond the single range).
+std::uint32_t single_bits(Extended x, std::int32_t e, bool negative);
 
 // Where a number read stands: the part of the number whose byte comes
 // next.

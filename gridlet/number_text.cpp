@@ -2,7 +2,6 @@
 #include "gridlet/number_text.h"
 
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -18,6 +17,8 @@ constexpr int kExponentBias = 127;
 constexpr int kSubnormalExponent = -149;  // 2^-149, the lowest bit of a subnormal
 constexpr std::uint32_t kExponentMask = 0xFF;
 constexpr std::uint32_t kFractionMask = 0x7FFFFF;
+constexpr std::uint32_t kSignBit = 0x80000000u;
+constexpr std::uint32_t kInfinityBits = 0x7F800000u;
 
 // log10(2) as 2466 / 8192: exact enough to be off by at most one, which
 // the correction step mends.
@@ -40,9 +41,8 @@ constexpr Extended kTen = 10;
 
 constexpr std::uint32_t kTwoDigits = 100;
 
-// The b with 2^b <= |v| < 2^(b+1), for a finite non-zero v.
-int binary_exponent(float v) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+// The b with 2^b <= |v| < 2^(b+1), for a finite non-zero v's bits.
+int binary_exponent(std::uint32_t bits) {
   const std::uint32_t biased = (bits >> kSignificandBits) & kExponentMask;
   if (biased != 0) return static_cast<int>(biased) - kExponentBias;
   const std::uint32_t fraction = bits & kFractionMask;
@@ -137,20 +137,23 @@ std::size_t write_exponent(std::int32_t d, char* out) {
 
 }  // namespace
 
-std::size_t number_text(float v, char* out) {
-  if (std::isnan(v)) return write_text("nan", out);
-  if (std::isinf(v)) return write_text(v < 0 ? "-inf" : "inf", out);
+std::size_t number_text(const float& v, char* out) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  const bool negative = (bits & kSignBit) != 0;
+  const std::uint32_t magnitude = bits & ~kSignBit;
+  if (magnitude > kInfinityBits) return write_text("nan", out);
+  if (magnitude == kInfinityBits) return write_text(negative ? "-inf" : "inf", out);
 
-  Extended x = Extended::from_float(v);
+  Extended x = Extended::from_bits(magnitude);
   if (x.is_zero()) return write_text("0e+00", out);
 
   // The sign; the digits overwrite it when there is none.
   out[0] = '-';
-  std::size_t len = std::signbit(v) ? 1 : 0;
+  std::size_t len = negative ? 1 : 0;
 
   // Estimate the decimal exponent and scale by it: divide by 10^d for
   // d > 0, multiply by 10^-d for d < 0.
-  std::int32_t d = binary_exponent(v) * kLog10Of2Numerator / kLog10Of2Denominator;
+  std::int32_t d = binary_exponent(magnitude) * kLog10Of2Numerator / kLog10Of2Denominator;
   if (d > 0) x = x / kTextDivisors[static_cast<std::size_t>(d)];
   if (d < 0) x = x * power_of_ten(-d);
 

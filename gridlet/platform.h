@@ -32,12 +32,17 @@ constexpr int kNoFile = -1;
 // A regular file opened for reading, in binary; kNoFile and `reason` when
 // it cannot be (reasons.h's kNotRegularFile for a FIFO, a device, ...).
 int open_for_reading(const char* path, int& reason);
-// A file opened for writing, in binary, created when missing and cut to
-// length 0 once it is known to be neither `keep` (a failure, kSameFile)
-// nor `output` (kSameAsStandardOutput); then the file is left alone.
-// Files that are not regular are written as they stand.
-int open_for_writing(const char* path, std::optional<FileId> keep, std::optional<FileId> output,
-                     int& reason);
+// A file opened for writing, in binary, created when missing, its bytes
+// as they stand (on DOS, where no other name reaches a file, it is cut at
+// once); kNoFile and `reason` when it cannot be.
+int open_for_writing(const char* path, int& reason);
+// Readies a file from open_for_writing for the writes, once the streams
+// know it is not a file they must keep: a regular file is cut to length
+// 0, others are written as they stand. False (and `reason`) when the
+// system refuses; the file is to be closed then.
+bool start_writing(int file, int& reason);
+// Which file `file` is, for a file another name or standard output can
+// reach; nothing for the others, or where the system cannot tell.
 std::optional<FileId> identify(int file);
 // The file standard output writes to, when that is a regular file (a disk
 // file on Windows); nothing for a terminal, a pipe or a device, whose

@@ -9,6 +9,7 @@
 
 #include "dos/dos.h"
 #include "system/reasons.h"
+#include "system/text_mode.h"
 #include "system/write_dos.h"
 
 namespace gridlet::platform {
@@ -93,10 +94,9 @@ int open_for_reading(const char* path, int& reason) {
 
 // Created, or cut to length 0, by one call; a read-only file is refused
 // (access denied) and left as it was. DOS has no links, so the data file
-// can be reached by no other name that `keep` would have to tell, and no
-// file identity to tell standard output's file by (`output` is never set).
-int open_for_writing(const char* path, std::optional<FileId> /*keep*/,
-                     std::optional<FileId> /*output*/, int& reason) {
+// can be reached by no other name, and no file identity to tell standard
+// output's file by: there is nothing to refuse before the cut.
+int open_for_writing(const char* path, int& reason) {
   fail_critical_errors();
   std::uint16_t error = 0;
   const long file = dos::create(path, error);
@@ -106,6 +106,8 @@ int open_for_writing(const char* path, std::optional<FileId> /*keep*/,
   }
   return static_cast<int>(file);
 }
+
+bool start_writing(int /*file*/, int& /*reason*/) { return true; }
 
 // DOS has no number of a file to tell two names of it apart.
 std::optional<FileId> identify(int /*file*/) { return std::nullopt; }
@@ -186,7 +188,7 @@ std::string reason_text(int reason) {
 
 void tell_standard_error(std::string_view line) {
   std::string ended(line);
-  ended += "\r\n";
+  ended += sys::text_mode::kLineEnd;
   int ignored = 0;
   sys::write_all(dos::kStderr, ended, ignored);
 }

@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "system/fdio.h"
+#include "system/write_posix.h"
 #include "system/reasons.h"
 
 namespace gridlet::platform {
@@ -43,7 +43,7 @@ int open_for_reading(const char* path, int& reason) {
     ::close(fd);
     return kNoFile;
   }
-  if (!fdio::set_blocking(fd, true)) {
+  if (!sys::set_blocking(fd, true)) {
     reason = errno;
     ::close(fd);
     return kNoFile;
@@ -51,33 +51,25 @@ int open_for_reading(const char* path, int& reason) {
   return fd;
 }
 
-// Opens without cutting: the file is cut only once it is known to be
-// another file than `keep`, so no link to the data file can lose it.
 // Non-blocking so that a FIFO with no reader fails (ENXIO) instead of
 // hanging; the writes are made in blocking mode.
-int open_for_writing(const char* path, std::optional<FileId> keep, std::optional<FileId> output,
-                     int& reason) {
+int open_for_writing(const char* path, int& reason) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
   if (fd < 0) {
     reason = errno;
     return kNoFile;
   }
+  return fd;
+}
+
+bool start_writing(int file, int& reason) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(file, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(file, 0) != 0) ||
+      !sys::set_blocking(file, true)) {
     reason = errno;
-  } else if (keep && id_of(st) == *keep) {
-    reason = sys::kSameFile;
-  } else if (output && id_of(st) == *output) {
-    reason = sys::kSameAsStandardOutput;
-  } else if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-    reason = errno;
-  } else if (!fdio::set_blocking(fd, true)) {
-    reason = errno;
-  } else {
-    return fd;
+    return false;
   }
-  ::close(fd);
-  return kNoFile;
+  return true;
 }
 
 std::optional<FileId> identify(int file) {
@@ -114,11 +106,9 @@ std::ptrdiff_t read_at(int file, std::size_t offset, char* into, std::size_t cou
 // write like a full disk, instead of ending the program on SIGPIPE or
 // SIGXFSZ with the terminal still taken.
 bool write(int file, std::string_view bytes, int& reason) {
-  fdio::WriteRules rules;
+  sys::WriteRules rules;
   rules.hold_signals = true;
-  if (fdio::write_all(file, bytes, rules)) return true;
-  reason = errno;
-  return false;
+  return sys::write_all(file, bytes, reason, rules);
 }
 
 bool close(int file, int& reason) {
@@ -143,9 +133,10 @@ std::string reason_text(int reason) {
 void tell_standard_error(std::string_view line) {
   std::string ended(line);
   ended += '\n';
-  fdio::WriteRules rules;
+  sys::WriteRules rules;
   rules.hold_signals = true;
-  fdio::write_all(STDERR_FILENO, ended, rules);
+  int ignored = 0;
+  sys::write_all(STDERR_FILENO, ended, ignored, rules);
 }
 
 }  // namespace gridlet::platform

@@ -87,32 +87,28 @@ int open_for_reading(const char* path, int& reason) {
   return descriptor_for(handle, _O_RDONLY, reason);
 }
 
-// Opened without cutting (a file held open by another program that does
-// not share writing, read-only, or a folder fails here, its text intact);
-// cut only once it is known to be another file than `keep`.
-int open_for_writing(const char* path, std::optional<FileId> keep, std::optional<FileId> output,
-                     int& reason) {
+// Opened without cutting: a file held open by another program that does
+// not share writing, read-only, or a folder fails here, its text intact.
+int open_for_writing(const char* path, int& reason) {
   const HANDLE handle = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     reason = reason_now();
     return kNoFile;
   }
-  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
-  const std::optional<FileId> id = disk ? id_of(handle) : std::nullopt;
-  if (disk && !id) {
+  return descriptor_for(handle, _O_WRONLY, reason);
+}
+
+// A disk file the system cannot identify is left uncut: nothing could
+// tell it from the data file.
+bool start_writing(int file, int& reason) {
+  const HANDLE handle = handle_of(file);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return true;
+  if (!id_of(handle) || SetEndOfFile(handle) == 0) {
     reason = reason_now();
-  } else if (keep && id && *id == *keep) {
-    reason = sys::kSameFile;
-  } else if (output && id && *id == *output) {
-    reason = sys::kSameAsStandardOutput;
-  } else if (disk && SetEndOfFile(handle) == 0) {
-    reason = reason_now();
-  } else {
-    return descriptor_for(handle, _O_WRONLY, reason);
+    return false;
   }
-  CloseHandle(handle);
-  return kNoFile;
+  return true;
 }
 
 std::optional<FileId> identify(int file) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "gridlet/platform.h"
+#include "system/text_mode.h"
 
 namespace gridlet {
 
@@ -202,6 +203,30 @@ void InStream::keep_text() {
 
 // ---- OutStream --------------------------------------------------------
 
+namespace {
+
+// The file at `path`, opened for writing and cut only once it is known to
+// be neither `keep` (kSameFile) nor `output` (kSameAsStandardOutput), so
+// that no link to the data file and no redirection loses their bytes.
+int open_refusing(const char* path, std::optional<FileId> keep, std::optional<FileId> output,
+                  int& reason) {
+  const int file = platform::open_for_writing(path, reason);
+  if (file < 0) return file;
+  const std::optional<FileId> id = platform::identify(file);
+  if (id && id == keep) {
+    reason = kSameFile;
+  } else if (id && id == output) {
+    reason = kSameAsStandardOutput;
+  } else if (platform::start_writing(file, reason)) {
+    return file;
+  }
+  int ignored = 0;
+  platform::close(file, ignored);
+  return platform::kNoFile;
+}
+
+}  // namespace
+
 OutStream::~OutStream() { close(); }
 
 void OutStream::open(const char* path, std::optional<FileId> keep, std::optional<FileId> output) {
@@ -210,7 +235,7 @@ void OutStream::open(const char* path, std::optional<FileId> keep, std::optional
     return;
   }
   int reason = 0;
-  fd_ = platform::open_for_writing(path, keep, output, reason);
+  fd_ = open_refusing(path, keep, output, reason);
   opened(fd_ >= 0 ? 0 : reason);
   len_ = 0;
 }
@@ -244,23 +269,28 @@ void OutStream::put_raw(char c) {
   buffer_[len_++] = c;
 }
 
-void OutStream::put(char c) {
-  if (c == '\n') put_raw('\r');
-  put_raw(c);
+// Byte by byte, up to the first write the file refuses.
+void OutStream::put(std::string_view text) {
+  sys::text_mode::write(text, [this](std::string_view piece) {
+    for (const char byte : piece) {
+      if (!writable()) return;
+      put_raw(byte);
+    }
+  });
 }
 
 OutStream& OutStream::operator<<(char c) {
-  if (writable()) put(c);
+  put(std::string_view(&c, 1));
   return *this;
 }
 
 OutStream& OutStream::operator<<(const char* text) {
-  for (; writable() && *text != '\0'; ++text) put(*text);
+  put(text);
   return *this;
 }
 
 OutStream& OutStream::operator<<(std::string_view bytes) {
-  for (std::size_t i = 0; writable() && i < bytes.size(); ++i) put(bytes[i]);
+  put(bytes);
   return *this;
 }
 

@@ -186,8 +186,8 @@ class OutStream : public StreamState {
 
  private:
   bool writable() const { return fd_ >= 0 && !fail(); }
-  void put(char c);      // one byte, line feed translated
-  void put_raw(char c);  // one byte as it stands
+  void put(std::string_view text);  // text, in text mode
+  void put_raw(char c);             // one byte as it stands
   void write_out(const char* bytes, std::size_t count);
 
   int fd_ = -1;

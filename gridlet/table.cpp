@@ -15,7 +15,7 @@ constexpr int kClosingLine = 5;    // header line 6
 
 }  // namespace
 
-void write_field(OutStream& out, float v, std::size_t width) {
+void write_field(OutStream& out, const float& v, std::size_t width) {
   char text[kNumberTextCapacity];
   const std::size_t len = number_text(v, text);
   out << std::string_view(text, len);

@@ -9,8 +9,9 @@
 namespace gridlet {
 
 // The number text of v left-aligned in `width` characters, spaces after
-// it; a longer text is written whole.
-void write_field(OutStream& out, float v, std::size_t width);
+// it; a longer text is written whole. By reference, as number_text takes
+// it.
+void write_field(OutStream& out, const float& v, std::size_t width);
 
 // Write the five row lines of a to fout, each followed by header line 5
 // (rows 1 to 4) or header line 6 (row 5). The frame and the separators

@@ -5,7 +5,7 @@
 
 namespace sys {
 
-bool write_all(std::uint16_t handle, std::string_view bytes, int& reason) {
+bool write_all(Handle handle, std::string_view bytes, int& reason) {
   while (!bytes.empty()) {
     std::uint16_t error = 0;
     const std::size_t count = bytes.size() < dos::kMostAtOnce ? bytes.size() : dos::kMostAtOnce;

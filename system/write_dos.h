@@ -8,6 +8,9 @@
 
 namespace sys {
 
+// A DOS handle.
+using Handle = std::uint16_t;
+
 // A write that takes fewer bytes than it was given: DOS's sign of a full
 // disk, which it reports as no error of its own.
 constexpr int kDiskFull = 0x27;
@@ -15,6 +18,6 @@ constexpr int kDiskFull = 0x27;
 // Writes all of `bytes` to `handle` (INT 21h AH=40h), as many calls as it
 // takes. True when every byte went out; otherwise `reason` has the DOS
 // error code (kDiskFull for a short write), and the rest is lost.
-bool write_all(std::uint16_t handle, std::string_view bytes, int& reason);
+bool write_all(Handle handle, std::string_view bytes, int& reason);
 
 }  // namespace sys

@@ -13,7 +13,7 @@ DWORD chunk(std::size_t count) {
 
 }  // namespace
 
-bool write_all(HANDLE handle, std::string_view bytes, int& reason) {
+bool write_all(Handle handle, std::string_view bytes, int& reason) {
   while (!bytes.empty()) {
     DWORD put = 0;
     if (WriteFile(handle, bytes.data(), chunk(bytes.size()), &put, nullptr) == 0) {

@@ -10,9 +10,12 @@
 
 namespace sys {
 
+// A Windows handle.
+using Handle = HANDLE;
+
 // Writes all of `bytes` to `handle`, as many calls as it takes. True when
 // every byte went out; otherwise `reason` has the system's error code, and
 // the rest is lost.
-bool write_all(HANDLE handle, std::string_view bytes, int& reason);
+bool write_all(Handle handle, std::string_view bytes, int& reason);
 
 }  // namespace sys

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The one write loop's rules: a descriptor that is not ready, giving up
 // part-way, and the signals a failing write raises.
-#include "system/fdio.h"
+#include "system/write_posix.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,7 +26,7 @@ class FullPipe : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::pipe(ends_), 0);
-    ASSERT_TRUE(fdio::set_blocking(ends_[1], false));
+    ASSERT_TRUE(sys::set_blocking(ends_[1], false));
   }
   void TearDown() override {
     for (int fd : ends_) {
@@ -41,7 +41,7 @@ class FullPipe : public ::testing::Test {
     ASSERT_EQ(::read(ends_[0], taken.data(), room), static_cast<ssize_t>(room));
   }
   std::string drain() {
-    fdio::set_blocking(ends_[0], false);
+    sys::set_blocking(ends_[0], false);
     std::string bytes;
     char buffer[4096];
     for (ssize_t got; (got = ::read(ends_[0], buffer, sizeof buffer)) > 0;) {
@@ -57,9 +57,10 @@ class FullPipe : public ::testing::Test {
 
 TEST_F(FullPipe, ADescriptorNotReadyGetsThePatienceAndNoMore) {
   fill(0);
-  fdio::WriteRules rules;
+  sys::WriteRules rules;
+  int reason = 0;
   rules.patience = 50ms;
-  EXPECT_FALSE(fdio::write_all(ends_[1], "late", rules));
+  EXPECT_FALSE(sys::write_all(ends_[1], "late", reason, rules));
   EXPECT_EQ(errno, EAGAIN);
 }
 
@@ -74,9 +75,10 @@ TEST_F(FullPipe, AReaderThatComesInTimeGetsEveryByte) {
       read += static_cast<std::size_t>(got);
     }
   });
-  fdio::WriteRules rules;
-  rules.patience = fdio::kWaitForever;
-  EXPECT_TRUE(fdio::write_all(ends_[1], bytes, rules));
+  sys::WriteRules rules;
+  int reason = 0;
+  rules.patience = sys::kWaitForever;
+  EXPECT_TRUE(sys::write_all(ends_[1], bytes, reason, rules));
   ::close(ends_[1]);
   ends_[1] = -1;
   reader.join();
@@ -104,9 +106,10 @@ bool FullPipe::move_beyond_select() {
 TEST_F(FullPipe, ADescriptorBeyondASelectSetIsWaitedForAlike) {
   if (!move_beyond_select()) GTEST_SKIP() << "no descriptor beyond FD_SETSIZE allowed here";
   fill(0);
-  fdio::WriteRules rules;
+  sys::WriteRules rules;
+  int reason = 0;
   rules.patience = 50ms;
-  EXPECT_FALSE(fdio::write_all(ends_[1], "late", rules));
+  EXPECT_FALSE(sys::write_all(ends_[1], "late", reason, rules));
   EXPECT_EQ(errno, EAGAIN);
 
   std::thread reader([&] {
@@ -118,22 +121,23 @@ TEST_F(FullPipe, ADescriptorBeyondASelectSetIsWaitedForAlike) {
       taken += static_cast<std::size_t>(got);
     }
   });
-  rules.patience = fdio::kWaitForever;
-  EXPECT_TRUE(fdio::write_all(ends_[1], std::string(4096, 'w'), rules));
+  rules.patience = sys::kWaitForever;
+  EXPECT_TRUE(sys::write_all(ends_[1], std::string(4096, 'w'), reason, rules));
   reader.join();
 }
 
 TEST_F(FullPipe, CarryOnGivesUpTheRestBeforeTheNextWrite) {
   fill(4096);
   int asked = 0;
-  fdio::WriteRules rules;
-  rules.patience = fdio::kWaitForever;
+  sys::WriteRules rules;
+  int reason = 0;
+  rules.patience = sys::kWaitForever;
   rules.context = &asked;
   rules.carry_on = [](const void* context) {
     ++*static_cast<int*>(const_cast<void*>(context));
     return false;
   };
-  EXPECT_FALSE(fdio::write_all(ends_[1], std::string(8192, 'z'), rules));
+  EXPECT_FALSE(sys::write_all(ends_[1], std::string(8192, 'z'), reason, rules));
   EXPECT_EQ(errno, ECANCELED);
   EXPECT_EQ(asked, 1);
   // The first write filled the room; nothing was tried after it.
@@ -154,9 +158,10 @@ TEST(HeldSignals, ABrokenPipeIsAFailureNotADeath) {
     sigset_t old_mask;
     ASSERT_EQ(::sigprocmask(SIG_BLOCK, &pipe_only, &old_mask), 0);
     if (waiting_before) ::raise(SIGPIPE);
-    fdio::WriteRules rules;
+    sys::WriteRules rules;
+    int reason = 0;
     rules.hold_signals = true;
-    EXPECT_FALSE(fdio::write_all(ends[1], "lost", rules));
+    EXPECT_FALSE(sys::write_all(ends[1], "lost", reason, rules));
     EXPECT_EQ(errno, EPIPE);
     sigset_t pending;
     sigemptyset(&pending);
@@ -174,7 +179,7 @@ TEST(HeldSignals, ABrokenPipeIsAFailureNotADeath) {
 // Over the file size limit the write fails with EFBIG and the SIGXFSZ the
 // kernel raised for it ends nothing. In a child, whose limit is its own.
 TEST(HeldSignals, AFileOverTheSizeLimitIsAFailureNotADeath) {
-  char path[] = "/tmp/fdio_limit_XXXXXX";
+  char path[] = "/tmp/write_limit_XXXXXX";
   const int fd = ::mkstemp(path);
   ASSERT_GE(fd, 0);
   ::unlink(path);
@@ -184,9 +189,10 @@ TEST(HeldSignals, AFileOverTheSizeLimitIsAFailureNotADeath) {
     ::signal(SIGXFSZ, SIG_DFL);
     const rlimit small{10, 10};
     ::setrlimit(RLIMIT_FSIZE, &small);
-    fdio::WriteRules rules;
+    sys::WriteRules rules;
+    int reason = 0;
     rules.hold_signals = true;
-    const bool whole = fdio::write_all(fd, std::string(20, 'f'), rules);
+    const bool whole = sys::write_all(fd, std::string(20, 'f'), reason, rules);
     ::_exit(!whole && errno == EFBIG ? 0 : 1);
   }
   int status = 0;

@@ -40,26 +40,41 @@ constexpr const char* kCardLineEnds = "\r\n\r\n\r\n\r\n";
 struct Question {
   const char* name;
   const char* program;
-  const char* argument;
+  std::vector<std::string> arguments;
   std::string answer_starts;  // the first line of the text, line end included
 };
 
 void PrintTo(const Question& question, std::ostream* out) { *out << question.name; }
 
+const std::string kGridletUsage = "Usage: gridlet [--help | --version]\n";
+const std::string kCardletUsage = "Usage: cardlet [--help | --version]\n";
+const std::string kGridletVersion = std::string("gridlet ") + PROGRAMS_VERSION + "\n";
+const std::string kCardletVersion = std::string("cardlet ") + PROGRAMS_VERSION + "\n";
+
+// Alone, and anywhere among other arguments, where the first option wins.
 const Question kQuestions[] = {
-    {"GridletHelp", kGridletPath, "--help", "Usage: gridlet [--help | --version]\n"},
-    {"GridletH", kGridletPath, "-h", "Usage: gridlet [--help | --version]\n"},
-    {"GridletVersion", kGridletPath, "--version",
-     std::string("gridlet ") + PROGRAMS_VERSION + "\n"},
-    {"CardletHelp", kCardletPath, "--help", "Usage: cardlet [--help | --version]\n"},
-    {"CardletH", kCardletPath, "-h", "Usage: cardlet [--help | --version]\n"},
-    {"CardletVersion", kCardletPath, "--version",
-     std::string("cardlet ") + PROGRAMS_VERSION + "\n"},
+    {"GridletHelp", kGridletPath, {"--help"}, kGridletUsage},
+    {"GridletH", kGridletPath, {"-h"}, kGridletUsage},
+    {"GridletVersion", kGridletPath, {"--version"}, kGridletVersion},
+    {"CardletHelp", kCardletPath, {"--help"}, kCardletUsage},
+    {"CardletH", kCardletPath, {"-h"}, kCardletUsage},
+    {"CardletVersion", kCardletPath, {"--version"}, kCardletVersion},
+    {"GridletHelpBeforeVersion", kGridletPath, {"--help", "--version"}, kGridletUsage},
+    {"GridletVersionBeforeHelp", kGridletPath, {"--version", "-h"}, kGridletVersion},
+    {"GridletHTwice", kGridletPath, {"-h", "-h"}, kGridletUsage},
+    {"GridletHRunTogether", kGridletPath, {"-hh"}, kGridletUsage},
+    {"GridletVersionBeforeAnArgument", kGridletPath, {"--version", "x"}, kGridletVersion},
+    {"GridletHelpAfterAnArgument", kGridletPath, {"function.dat", "--help"}, kGridletUsage},
+    {"GridletHelpBeforeAnUnknownOne", kGridletPath, {"--help", "-q"}, kGridletUsage},
+    {"CardletHelpAfterDash", kCardletPath, {"-", "-h"}, kCardletUsage},
+    {"CardletHelpWithAFile", kCardletPath, {"-h", "function.dat"}, kCardletUsage},
+    {"CardletVersionAfterWords", kCardletPath, {"a", "b", "--version", "--help"}, kCardletVersion},
 };
 
 Launch asking(const Question& question, const TempDir& dir) {
   Launch launch;
-  launch.program = {question.program, question.argument};
+  launch.program = {question.program};
+  launch.program.insert(launch.program.end(), question.arguments.begin(), question.arguments.end());
   launch.directory = dir.path();
   return launch;
 }
@@ -134,7 +149,9 @@ TEST_P(Answers, PrintedToARedirectedOutputWithNothingDrawnAndNoFileTouched) {
 
 TEST_P(Answers, PrintedOnTheTerminalAsPlainText) {
   const Question& question = GetParam();
-  const Finished piped = run({question.program, question.argument}, {"PATH=/usr/bin:/bin"});
+  std::vector<std::string> argv = {question.program};
+  argv.insert(argv.end(), question.arguments.begin(), question.arguments.end());
+  const Finished piped = run(argv, {"PATH=/usr/bin:/bin"});
   ASSERT_EQ(piped.status, 0);
   TempDir dir;
   Terminal terminal(asking(question, dir));
@@ -276,7 +293,10 @@ const Refused kRefused[] = {
     {"GridletVersionPrefix", {kGridletPath, "--vers"}, "--vers"},
     {"GridletShortOption", {kGridletPath, "-x"}, "-x"},
     {"GridletAfterAnArgument", {kGridletPath, "function.dat", "--force"}, "--force"},
-    {"GridletBesideHelp", {kGridletPath, "--help", "-q"}, "-q"},
+    {"GridletBeforeHelp", {kGridletPath, "-q", "--help"}, "-q"},
+    {"GridletBeforeVersion", {kGridletPath, "x", "--bogus", "--version"}, "--bogus"},
+    {"GridletRunTogether", {kGridletPath, "-xh"}, "-x"},
+    {"GridletHelpWithAValue", {kGridletPath, "--help=all"}, "--help=all"},
     {"CardletShortOption", {kCardletPath, "-v"}, "-v"},
     {"CardletFirstOfTwo", {kCardletPath, "--colour", "--quiet"}, "--colour"},
 };
@@ -321,11 +341,10 @@ struct OtherCommandLine {
 void PrintTo(const OtherCommandLine& line, std::ostream* out) { *out << line.name; }
 
 const OtherCommandLine kOtherCommandLines[] = {
-    {"CardletHelpAndVersion", {kCardletPath, "--help", "--version"}, 0},
-    {"CardletHelpWithAFile", {kCardletPath, "-h", "function.dat"}, 0},
     // "-" is an argument like any other, and after "--" nothing is an option.
     {"GridletDash", {kGridletPath, "-"}, 1},
     {"GridletAfterTheEndOfOptions", {kGridletPath, "--", "--verison"}, 1},
+    {"CardletHelpAfterTheEndOfOptions", {kCardletPath, "x", "--", "--help", "-h"}, 0},
     {"CardletWord", {kCardletPath, "help"}, 0},
 };
 

@@ -101,8 +101,7 @@ TEST(Extended, ToFloatRoundsTiesToEvenWithSubnormals) {
       {Extended{}, 0.0f},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.value.to_float()),
-              std::bit_cast<std::uint32_t>(c.rounded))
+    EXPECT_EQ(c.value.to_bits(), std::bit_cast<std::uint32_t>(c.rounded))
         << std::hexfloat << c.rounded;
 }
 

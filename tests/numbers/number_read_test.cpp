@@ -258,7 +258,7 @@ TEST(NumberRead, DecimalExponentSaturates) {
   EXPECT_EQ(tiny.e, -kMantissaExponentLimit);
   Mantissa tiny_raised = tiny;
   tiny_raised.apply_exponent(false, kClampedExponentMax);
-  EXPECT_EQ(single_value(tiny_raised.value(), tiny_raised.e, false), 0.0f);
+  EXPECT_EQ(single_bits(tiny_raised.value(), tiny_raised.e, false), bits(0.0f));
   tiny.apply_exponent(true, kClampedExponentMax);
   EXPECT_EQ(tiny.e, -kExponentClamp);
 
@@ -271,7 +271,7 @@ TEST(NumberRead, DecimalExponentSaturates) {
   for (int i = 0; i < 3; ++i) huge.integer_digit(1);
   EXPECT_EQ(huge.e, kMantissaExponentLimit);
   huge.apply_exponent(true, kClampedExponentMax);
-  EXPECT_EQ(single_value(huge.value(), huge.e, true), -FLT_MAX);
+  EXPECT_EQ(single_bits(huge.value(), huge.e, true), bits(-FLT_MAX));
 }
 
 // The text in pieces of `size` bytes, as a stream with a buffer that
@@ -470,7 +470,7 @@ TEST(NumberRead, EverydayValueAsTheGeneralOne) {
     for (int k = -127; k <= 127; ++k) {
       const std::string text = std::to_string(x) + "e" + std::to_string(k) + " ";
       const StreamRead r = read(text);
-      EXPECT_EQ(bits(r.cell), bits(gridlet::number_read_detail::single_value(x, k, false))) << text;
+      EXPECT_EQ(bits(r.cell), gridlet::number_read_detail::single_bits(x, k, false)) << text;
     }
   }
   // x·2^t ≡ (5^k ± 1) / 2 (mod 5^k) puts the quotient x / 10^k within
@@ -487,7 +487,7 @@ TEST(NumberRead, EverydayValueAsTheGeneralOne) {
         const std::string text = std::to_string(x) + "e-" + std::to_string(k) + " ";
         const StreamRead r = read(text);
         EXPECT_EQ(bits(r.cell),
-                  bits(gridlet::number_read_detail::single_value(x, -static_cast<int>(k), false)))
+                  gridlet::number_read_detail::single_bits(x, -static_cast<int>(k), false))
             << text;
         ++near_halves;
       }

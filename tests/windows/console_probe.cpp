@@ -19,8 +19,18 @@
 //             history.txt (rows below the window changed)
 //   scrolled  a 120x30 window at the foot of a 300-row buffer full of
 //             earlier output, scrolled to row 100 once the card shows:
-//             mid.txt, history.txt (rows above the card's changed),
-//             window.txt (where the window was left)
+//             mid.txt, end.txt (the foot's top-left 80x25 after the end),
+//             history.txt (rows above the card's changed), window.txt (the
+//             tops the window showed from the scroll to the end)
+//   back      the same buffer, its cursor on the last row, the window
+//             scrolled back to row 100 before the program starts (a script
+//             starts it while the user reads back): mid.txt and end.txt at
+//             the foot, window.txt, history.txt, and next.txt, where two
+//             lines written after the end land and the cursor after them
+//   shrunk    as back, but the window at the foot, and once the card shows
+//             the window put at the top and the buffer cut to 200 rows,
+//             so that the screen's rows are gone: standard error to
+//             FOLDER/stderr
 //   resized   as scrolled, but the window made 100x28 at row 200 once the
 //             card shows: mid.txt and mid.outside there once the card is
 //             drawn again, history.txt (rows above and below it changed)
@@ -51,12 +61,16 @@ constexpr SHORT kScrolledTo = 100;
 constexpr SHORT kResizedColumns = 100;
 constexpr SHORT kResizedRows = 28;
 constexpr SHORT kResizedTo = 200;
+constexpr SHORT kShrunkBuffer = 200;
 // The window at the foot of the tall buffer, as a console opens on one.
 constexpr SHORT kFoot = kTallBuffer - kWideRows;
 constexpr DWORD kRedrawPatience = 5'000;
 constexpr DWORD kCardPatience = 20'000;
 constexpr DWORD kEndPatience = 30'000;
 constexpr DWORD kLook = 50;
+// How long a window stays put before it counts as shown: a user sees a
+// window the program moves and leaves, never one put back at once.
+constexpr DWORD kHeld = 300;
 constexpr int kBackgroundShift = 4;
 
 struct Console {
@@ -82,7 +96,9 @@ bool set_buffer(const Console& c, SHORT cols, SHORT rows, SMALL_RECT window) {
          SetConsoleWindowInfo(c.out, TRUE, &window) != 0;
 }
 
-void fill_history(const Console& c, SHORT cols, SHORT rows) {
+// With no `cursor`, the cursor goes where no frame puts it: once it has
+// moved, a frame is whole.
+void fill_history(const Console& c, SHORT cols, SHORT rows, const COORD* cursor = nullptr) {
   std::vector<CHAR_INFO> line(static_cast<std::size_t>(cols));
   for (SHORT row = 0; row < rows; ++row) {
     for (SHORT col = 0; col < cols; ++col) {
@@ -93,9 +109,8 @@ void fill_history(const Console& c, SHORT cols, SHORT rows) {
     WriteConsoleOutputW(c.out, line.data(), COORD{cols, 1}, COORD{0, 0}, &region);
   }
   SetConsoleTextAttribute(c.out, kHistoryAttribute);
-  // Where no frame puts the cursor: once it has moved, a frame is whole.
   const SMALL_RECT window = info(c).srWindow;
-  SetConsoleCursorPosition(c.out, COORD{window.Right, window.Bottom});
+  SetConsoleCursorPosition(c.out, cursor != nullptr ? *cursor : COORD{window.Right, window.Bottom});
 }
 
 std::vector<CHAR_INFO> read_rect(const Console& c, SHORT left, SHORT top, SHORT cols, SHORT rows) {
@@ -177,26 +192,38 @@ HANDLE inheritable_file(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// PROGRAM started in the folder; with `no_window`, in a console of its own
-// that has no window, its standard output and error to files.
-PROCESS_INFORMATION start(const Console& c, const char* program, bool no_window) {
+HANDLE inheritable_console() {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
+enum class Start { in_console, error_to_file, no_window };
+
+// PROGRAM started in the folder: in this console; in it with standard
+// error to FOLDER/stderr; or in a console of its own that has no window,
+// standard output and error to FOLDER/stdout and FOLDER/stderr.
+PROCESS_INFORMATION start(const Console& c, const char* program, Start how) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   DWORD flags = 0;
-  if (no_window) {
-    flags = CREATE_NO_WINDOW;
+  const bool to_files = how != Start::in_console;
+  const bool no_window = how == Start::no_window;
+  if (no_window) flags = CREATE_NO_WINDOW;
+  if (to_files) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nullptr;
-    startup.hStdOutput = inheritable_file(c.folder + "\\stdout");
+    startup.hStdOutput =
+        no_window ? inheritable_file(c.folder + "\\stdout") : inheritable_console();
     startup.hStdError = inheritable_file(c.folder + "\\stderr");
   }
   std::string command = std::string("\"") + program + "\"";
   PROCESS_INFORMATION process{};
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, no_window ? TRUE : FALSE, flags,
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, to_files ? TRUE : FALSE, flags,
                      nullptr, c.folder.c_str(), &startup, &process) == 0) {
     process.hProcess = nullptr;
   }
-  if (no_window) {
+  if (to_files) {
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
   }
@@ -213,21 +240,56 @@ bool cursor_put(const Console& c) {
   return inside && !(at.X == w.Right && at.Y == w.Bottom);
 }
 
-// Waits up to `patience` milliseconds for a whole frame with the card's
-// first line at the top of the window at (left, top); false when none
-// shows by then.
-bool card_shows(const Console& c, SHORT left, SHORT top, DWORD patience = kCardPatience) {
+bool row_holds(const Console& c, SHORT left, SHORT row, const std::wstring& words) {
+  const std::vector<CHAR_INFO> cells = read_rect(c, left, row, console::kColumns, 1);
+  std::wstring text;
+  for (const CHAR_INFO& cell : cells) text += cell.Char.UnicodeChar;
+  return text.find(words) != std::wstring::npos;
+}
+
+// Waits up to `patience` milliseconds for a whole frame with the card at
+// (left, top): its first and last lines there, and the cursor put in the
+// window, or, where the window does not show the card (`unseen`), not
+// asked for; false when none shows by then.
+bool card_shows(const Console& c, SHORT left, SHORT top, DWORD patience = kCardPatience,
+                bool unseen = false) {
   static const std::wstring kFirstLine = L"Vyq's Privacy Servers";
+  static const std::wstring kLastLine = L"Представляют...";
   constexpr SHORT kFirstLineRow = 4;
+  constexpr SHORT kLastLineRow = 19;
   for (DWORD waited = 0;; waited += kLook) {
-    const std::vector<CHAR_INFO> row =
-        read_rect(c, left, static_cast<SHORT>(top + kFirstLineRow), console::kColumns, 1);
-    std::wstring text;
-    for (const CHAR_INFO& cell : row) text += cell.Char.UnicodeChar;
-    if (text.find(kFirstLine) != std::wstring::npos && cursor_put(c)) return true;
+    if (row_holds(c, left, static_cast<SHORT>(top + kFirstLineRow), kFirstLine) &&
+        row_holds(c, left, static_cast<SHORT>(top + kLastLineRow), kLastLine) &&
+        (unseen || cursor_put(c))) {
+      return true;
+    }
     if (waited >= patience) return false;
     Sleep(kLook);
   }
+}
+
+// Until the process ends: the lowest and highest tops the window showed
+// for kHeld or more, and where it was left.
+std::string watch_window(const Console& c, const PROCESS_INFORMATION& process) {
+  SHORT candidate = info(c).srWindow.Top;
+  DWORD since = GetTickCount();
+  SHORT lowest = candidate;
+  SHORT highest = candidate;
+  const auto held = [&](SHORT top) {
+    lowest = std::min(lowest, top);
+    highest = std::max(highest, top);
+  };
+  while (WaitForSingleObject(process.hProcess, kLook) == WAIT_TIMEOUT) {
+    const SHORT top = info(c).srWindow.Top;
+    if (top != candidate) {
+      candidate = top;
+      since = GetTickCount();
+    } else if (GetTickCount() - since >= kHeld) {
+      held(top);
+    }
+  }
+  held(info(c).srWindow.Top);
+  return "top " + std::to_string(lowest) + " to " + std::to_string(highest) + "\n";
 }
 
 DWORD finish(const Console& c, const PROCESS_INFORMATION& process) {
@@ -247,7 +309,7 @@ PROCESS_INFORMATION start_over_history(const Console& c, const char* program, SH
                                        SHORT rows, SMALL_RECT window) {
   if (!set_buffer(c, cols, rows, window)) return {};
   fill_history(c, cols, rows);
-  return start(c, program, false);
+  return start(c, program, Start::in_console);
 }
 
 int wide(const Console& c, const char* program) {
@@ -294,15 +356,81 @@ int scrolled(const Console& c, const char* program) {
       start_over_history(c, program, kWideColumns, kTallBuffer,
                          SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1});
   if (process.hProcess == nullptr) return 1;
+  std::string window = "the card never showed\n";
   if (card_shows(c, 0, kFoot)) {
     save(c, "mid.txt", picture_at(c, 0, kFoot, kWideRows));
     // The user scrolls back to read earlier output while the card shows.
     SMALL_RECT back{0, kScrolledTo, kWideColumns - 1, kScrolledTo + kWideRows - 1};
     SetConsoleWindowInfo(c.out, TRUE, &back);
+    window = watch_window(c, process);
   }
   finish(c, process);
+  save(c, "window.txt", window);
+  save(c, "end.txt", picture_at(c, 0, kFoot, kWideRows));
   save(c, "history.txt",
        "changed " + std::to_string(history_changed(c, kWideColumns, 0, kFoot)) + "\n");
+  return 0;
+}
+
+// Where the two lines a script writes next land, and the cursor after them.
+std::string write_next_lines(const Console& c) {
+  const COORD before = info(c).dwCursorPosition;
+  const std::wstring lines = L"next 1\r\nnext 2\r\n";
+  DWORD put = 0;
+  WriteConsoleW(c.out, lines.data(), static_cast<DWORD>(lines.size()), &put, nullptr);
+  const COORD after = info(c).dwCursorPosition;
+  std::string rows;
+  for (SHORT row = before.Y; row <= after.Y; ++row) {
+    if (row_holds(c, 0, row, L"next 1") || row_holds(c, 0, row, L"next 2")) {
+      rows += " " + std::to_string(row);
+    }
+  }
+  return "rows" + rows + ", cursor " + std::to_string(after.X) + " " + std::to_string(after.Y) +
+         "\n";
+}
+
+int back(const Console& c, const char* program) {
+  if (!set_buffer(c, kWideColumns, kTallBuffer,
+                  SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1})) {
+    return 1;
+  }
+  const COORD end_of_output{0, kTallBuffer - 1};
+  fill_history(c, kWideColumns, kTallBuffer, &end_of_output);
+  // Scrolled back after the cursor is put, which brings the window to it.
+  const SMALL_RECT reading{0, kScrolledTo, kWideColumns - 1, kScrolledTo + kWideRows - 1};
+  if (SetConsoleWindowInfo(c.out, TRUE, &reading) == 0) return 1;
+  const PROCESS_INFORMATION process = start(c, program, Start::in_console);
+  if (process.hProcess == nullptr) return 1;
+  if (card_shows(c, 0, kFoot, kCardPatience, true)) {
+    save(c, "mid.txt", picture_at(c, 0, kFoot, kWideRows));
+  }
+  const std::string window = watch_window(c, process);
+  finish(c, process);
+  save(c, "window.txt", window);
+  save(c, "end.txt", picture_at(c, 0, kFoot, kWideRows));
+  save(c, "history.txt",
+       "changed " + std::to_string(history_changed(c, kWideColumns, 0, kFoot)) + "\n");
+  save(c, "next.txt", write_next_lines(c));
+  return 0;
+}
+
+int shrunk(const Console& c, const char* program) {
+  if (!set_buffer(c, kWideColumns, kTallBuffer,
+                  SMALL_RECT{0, kFoot, kWideColumns - 1, kTallBuffer - 1})) {
+    return 1;
+  }
+  fill_history(c, kWideColumns, kTallBuffer);
+  const PROCESS_INFORMATION process = start(c, program, Start::error_to_file);
+  if (process.hProcess == nullptr) return 1;
+  if (card_shows(c, 0, kFoot)) {
+    SMALL_RECT top{0, 0, kWideColumns - 1, kWideRows - 1};
+    if (SetConsoleWindowInfo(c.out, TRUE, &top) == 0 ||
+        SetConsoleScreenBufferSize(c.out, COORD{kWideColumns, kShrunkBuffer}) == 0) {
+      TerminateProcess(process.hProcess, 1);
+      return 1;
+    }
+  }
+  finish(c, process);
   return 0;
 }
 
@@ -327,7 +455,7 @@ int resized(const Console& c, const char* program) {
 }
 
 int hidden(const Console& c, const char* program) {
-  const PROCESS_INFORMATION process = start(c, program, true);
+  const PROCESS_INFORMATION process = start(c, program, Start::no_window);
   if (process.hProcess == nullptr) return 1;
   finish(c, process);
   return 0;
@@ -347,6 +475,8 @@ int main(int argc, char** argv) {
   if (what == "tall") return tall(c, argv[3]);
   if (what == "scrolled") return scrolled(c, argv[3]);
   if (what == "resized") return resized(c, argv[3]);
+  if (what == "back") return back(c, argv[3]);
+  if (what == "shrunk") return shrunk(c, argv[3]);
   if (what == "hidden") return hidden(c, argv[3]);
   return 2;
 }

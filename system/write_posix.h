@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The one write loop: every write the programs make to a descriptor goes
-// through write_all, whose rules are these.
+// The one write loop on POSIX systems: every write the programs make to a
+// descriptor goes through write_all, whose rules are these.
 //   - An interrupted write (EINTR) is tried again.
 //   - A descriptor that is not ready (EAGAIN) is waited for, up to the
 //     rules' patience, with the rules' signal mask in force meanwhile.
@@ -16,7 +16,10 @@
 #include <chrono>
 #include <string_view>
 
-namespace fdio {
+namespace sys {
+
+// A file descriptor.
+using Handle = int;
 
 // No limit on a wait for a descriptor to become ready.
 constexpr std::chrono::milliseconds kWaitForever{-1};
@@ -34,12 +37,13 @@ struct WriteRules {
   bool hold_signals = false;
 };
 
-// Writes all of `bytes` by the rules above. True when every byte went out;
-// otherwise errno says why (EAGAIN: patience ran out; ECANCELED: carry_on
-// gave up). Async-signal-safe without hold_signals.
-bool write_all(int fd, std::string_view bytes, const WriteRules& rules = {});
+// Writes all of `bytes` to `handle` by the rules above. True when every
+// byte went out; otherwise `reason`, and errno, say why (EAGAIN: patience
+// ran out; ECANCELED: carry_on gave up), and the rest is lost.
+// Async-signal-safe without hold_signals.
+bool write_all(Handle handle, std::string_view bytes, int& reason, const WriteRules& rules = {});
 
 // Turns O_NONBLOCK off (true) or on (false); false if the system refuses.
 bool set_blocking(int fd, bool blocking);
 
-}  // namespace fdio
+}  // namespace sys

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "system/environment.h"
-#include "system/fdio.h"
+#include "system/write_posix.h"
 #include "console/terminfo.h"
 
 namespace console {
@@ -195,16 +195,16 @@ bool still_owned(const void* context) {
 
 bool Terminal::send(std::string_view bytes, const sigset_t* wait_mask, bool at_exit) {
   const FrameOwnership owned{this, &takings_, takings_.load()};
-  fdio::WriteRules rules;
-  rules.patience = waits_for_room_ ? fdio::kWaitForever
+  sys::WriteRules rules;
+  rules.patience = waits_for_room_ ? sys::kWaitForever
                    : at_exit       ? kExitPatience
                                    : std::chrono::milliseconds{0};
   rules.wait_mask = wait_mask;
   rules.carry_on = still_owned;
   rules.context = &owned;
   in_flight_ = true;
-  const bool whole = fdio::write_all(fd_, bytes, rules);
-  const int reason = errno;
+  int reason = 0;
+  const bool whole = sys::write_all(fd_, bytes, reason, rules);
   in_flight_ = false;
   if (!whole && reason != EAGAIN && reason != ECANCELED) lost_ = true;
   errno = reason;
@@ -252,9 +252,10 @@ void Terminal::restore_from_signal() {
     if (in_flight_) bytes[count++] = kCancelSequence;
     const std::size_t kept = std::min(restore.size(), Renderer::kMaxRestoreBytes);
     for (std::size_t i = 0; i < kept; ++i) bytes[count++] = restore[i];
-    fdio::WriteRules rules;
+    sys::WriteRules rules;
     rules.patience = kSignalPatience;
-    fdio::write_all(fd_, std::string_view(bytes, count), rules);
+    int ignored = 0;
+    sys::write_all(fd_, std::string_view(bytes, count), ignored, rules);
   }
   hand_modes_back();
 }

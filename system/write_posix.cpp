@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "system/fdio.h"
+#include "system/write_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +13,7 @@
 
 #include "system/clock.h"
 
-namespace fdio {
-
-using sys::monotonic_nanos;
+namespace sys {
 
 namespace {
 
@@ -114,9 +112,8 @@ long long deadline_from_now(const WriteRules& rules) {
   return monotonic_nanos() + static_cast<long long>(rules.patience.count()) * kNanosPerMilli;
 }
 
-}  // namespace
-
-bool write_all(int fd, std::string_view bytes, const WriteRules& rules) {
+// The loop itself, errno saying why it stopped short.
+bool write_all_or_errno(int fd, std::string_view bytes, const WriteRules& rules) {
   long long deadline = kNoDeadlineYet;
   bool first = true;
   while (!bytes.empty()) {
@@ -144,6 +141,14 @@ bool write_all(int fd, std::string_view bytes, const WriteRules& rules) {
   return true;
 }
 
+}  // namespace
+
+bool write_all(Handle handle, std::string_view bytes, int& reason, const WriteRules& rules) {
+  if (write_all_or_errno(handle, bytes, rules)) return true;
+  reason = errno;
+  return false;
+}
+
 bool set_blocking(int fd, bool blocking) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return false;
@@ -151,4 +156,4 @@ bool set_blocking(int fd, bool blocking) {
   return wanted == flags || ::fcntl(fd, F_SETFL, wanted) == 0;
 }
 
-}  // namespace fdio
+}  // namespace sys
