@@ -40,11 +40,7 @@ constexpr const char* kGridletUsage =
     "  GRIDLET_NO_PAUSE  set to a non-empty value: no pauses, for scripts\n"
     "\n"
     "Options, anywhere among the arguments; the first one answers:\n"
-    "  -h, --help     print this text and exit\n"
-    "      --version  print the version and licence and exit\n"
-    "Any other option is refused; after \"--\" nothing is an option; other\n"
-    "arguments are ignored.\n"
-    "\n";
+    "  -h, --help     print this text and exit\n";
 
 constexpr const char* kCardletUsage =
     "Usage: cardlet [--help | --version]\n"
@@ -62,7 +58,10 @@ constexpr const char* kCardletUsage =
     "  GRIDLET_NO_PAUSE  set to a non-empty value: the card is not waited on\n"
     "\n"
     "Options, anywhere among the arguments; the first one answers:\n"
-    "  -h, --help     print this text and exit\n"
+    "  -h, --help     print this text and exit\n";
+
+// The rest of the options, after the system's own spelling of --help.
+constexpr const char* kMoreOptions =
     "      --version  print the version and licence and exit\n"
     "Any other option is refused; after \"--\" nothing is an option; other\n"
     "arguments are ignored.\n"
@@ -89,6 +88,8 @@ const char* name_of(Program program) { return program == Program::gridlet ? "gri
     std::printf("%s %s\n%s", name_of(program), PROGRAMS_VERSION, kVersionNotice);
   } else {
     std::fputs(text, stdout);
+    std::fputs(help_option_line(), stdout);
+    std::fputs(kMoreOptions, stdout);
     std::fputs(further_reading(program), stdout);
   }
   // A full disk or a closed pipe must not pass for a printed text.
@@ -134,6 +135,7 @@ Question question_of(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (std::strcmp(argument, kEndOfOptions) == 0) break;
+    if (is_help_option(argument)) return {Ask::help, {}};
     if (argument[0] != '-' || argument[1] == '\0') continue;
     return argument[1] == '-' ? long_option(argument) : short_options(argument);
   }

@@ -7,3 +7,11 @@
 
 // The usage text's last line: where to read more about `program`.
 const char* further_reading(Program program);
+
+// Whether `argument` asks for help in the system's own manner, as "/?"
+// does on DOS: an option like --help, whose place it takes.
+bool is_help_option(const char* argument);
+
+// The usage text's line for that spelling, after --help's; empty where
+// the system has none.
+const char* help_option_line();

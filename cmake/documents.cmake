@@ -2,7 +2,7 @@
 # The documentation folder. Every install has the README (made for the
 # installed folder: no link to a file that is not there), the example data
 # file and, compressed, the manual pages. A plain `cmake --install` adds
-# LICENSE and NEWS.md; the Debian package has, in their place, the
+# LICENSE (unless INSTALL_LICENSE is off) and NEWS.md; the Debian package has, in their place, the
 # copyright in Debian's machine-readable format and the changelog made
 # from NEWS.md (the `debian` component, which only CPack installs).
 # Everything but the manual pages is made in the build tree before
@@ -183,7 +183,10 @@ endfunction()
 install(FILES ${documents_dir}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/function.dat
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT notices)
+set(notices ${PROJECT_SOURCE_DIR}/NEWS.md)
+if(INSTALL_LICENSE)
+  list(PREPEND notices ${PROJECT_SOURCE_DIR}/LICENSE)
+endif()
+install(FILES ${notices} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT notices)
 install(FILES ${documents_dir}/copyright ${changelog}
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)

@@ -1,19 +1,21 @@
 # SPDX-License-Identifier: MIT
 # Run by `cmake --install` (and by CPack) for one manual page: the file
-# compressed_source, the Debian package's documentation folder in it
-# replaced by the one of the prefix being installed to, compressed with
-# gzip -9n and installed into compressed_destination under the prefix.
+# compressed_source, with the example data file it names moved to the
+# documentation folder compressed_docdir, compressed with gzip -9n and
+# installed into compressed_destination. Either folder is taken as given
+# when absolute, else under the prefix being installed to.
 # The page is made in a scratch folder of the system's, never in the build
 # tree, which installing only reads.
-if(IS_ABSOLUTE "${compressed_docdir}")
-  set(docdir "${compressed_docdir}")
-else()
-  set(docdir "${CMAKE_INSTALL_PREFIX}/${compressed_docdir}")
-endif()
-# The manual pages write the folder as roff does, minus signs escaped.
-string(REPLACE "-" "\\-" roff_docdir "${docdir}")
+include("${CMAKE_CURRENT_LIST_DIR}/man_example.cmake")
+foreach(folder docdir destination)
+  if(IS_ABSOLUTE "${compressed_${folder}}")
+    set(${folder} "${compressed_${folder}}")
+  else()
+    set(${folder} "${CMAKE_INSTALL_PREFIX}/${compressed_${folder}}")
+  endif()
+endforeach()
 file(READ "${compressed_source}" text)
-string(REPLACE "/usr/share/doc/gridlet\\-cardlet" "${roff_docdir}" text "${text}")
+gridlet_man_example(text "${docdir}/examples")
 get_filename_component(name "${compressed_source}" NAME)
 
 # A folder of its own for each run: installs may run side by side.
@@ -38,6 +40,6 @@ if(compressed_gzip)
   endif()
   set(name "${name}.gz")
 endif()
-file(INSTALL "${scratch}/${name}" DESTINATION "${CMAKE_INSTALL_PREFIX}/${compressed_destination}"
+file(INSTALL "${scratch}/${name}" DESTINATION "${destination}"
      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(REMOVE_RECURSE "${scratch}")

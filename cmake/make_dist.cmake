@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Run by the dist target: dist_source's checked-out commit (or the commit
 # dist_commit, which the tests give) as dist_output/dist_name.tar.gz,
-# every path under dist_name/, and the tarball's SHA-256 beside it in the
+# every path under dist_name/, each entry 0644 (0755 for a folder or an
+# executable), and the tarball's SHA-256 beside it in the
 # form `sha256sum -c` reads.
 if(NOT dist_commit)
   set(dist_commit HEAD)
@@ -20,7 +21,9 @@ if(changed AND dist_commit STREQUAL "HEAD")
   message(WARNING "dist: edits not committed are left out of the release:\n${changed}")
 endif()
 set(tarball "${dist_output}/${dist_name}.tar.gz")
-execute_process(COMMAND "${dist_git}" -C "${dist_source}" archive --format=tar.gz
+# Entries 0644 and 0755 (git's own tar.umask is 002, group-writable),
+# whatever the configuration of the clone.
+execute_process(COMMAND "${dist_git}" -C "${dist_source}" -c tar.umask=022 archive --format=tar.gz
                         "--prefix=${dist_name}/" -o "${tarball}" ${commit}
                 RESULT_VARIABLE failed)
 if(failed)

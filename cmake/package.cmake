@@ -4,7 +4,7 @@
 # the Release build, the C++ runtime linked in:
 #   cmake --build build-release --target package   (or: make package)
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME gridlet-cardlet)
+set(CPACK_PACKAGE_NAME ${GRIDLET_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 
 # The maintainer, as Debian's own tools find it: DEBFULLNAME and DEBEMAIL
@@ -59,6 +59,8 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
     "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
     "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package's own members 0644 whatever the umask.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_members.cmake)
 include(CPack)
 # The source release is `git archive`'s (dist.cmake): CPack's would pack
 # the working folder as it stands, build folders and all. Without its

@@ -68,13 +68,15 @@ if(_gridlet_hardened)
   # Fortified functions need the optimiser, and a C library that has the
   # checked copies (the copy below calls one). A level in CPPFLAGS is the
   # environment's: CMake passes CPPFLAGS on to no compiler, so that level
-  # is added here, unless CXXFLAGS already has it (as debhelper adds it).
-  # A compiler that fortifies by itself has its distribution's level,
-  # which stands too.
+  # is added here, under every build type (None and empty among them, where
+  # the environment's CXXFLAGS say how to optimise), unless CXXFLAGS
+  # already has it (as debhelper adds it). The project's own level goes
+  # with the build types that optimise. A compiler that fortifies by
+  # itself has its distribution's level, which stands too.
   set(_gridlet_fortify_options)
   string(REGEX MATCHALL "[^ ]*_FORTIFY_SOURCE[^ ]*" _gridlet_cppflags_fortify "$ENV{CPPFLAGS}")
   if(_gridlet_cppflags_fortify AND NOT _gridlet_cxx_flags MATCHES "_FORTIFY_SOURCE")
-    set(_gridlet_fortify_options ${_gridlet_cppflags_fortify})
+    list(APPEND _gridlet_compile_options ${_gridlet_cppflags_fortify})
   elseif(NOT _gridlet_given_fortify)
     set(CMAKE_REQUIRED_FLAGS -O2)
     check_cxx_source_compiles("#ifdef _FORTIFY_SOURCE\n#error fortified by the compiler\n#endif\nint main() {}"

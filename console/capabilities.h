@@ -48,11 +48,25 @@ struct TerminalTraits {
   // the start of the next row, no cursor move needed.
   bool deferred_wrap = false;
   bool next_line = false;  // NEL: the cursor to the start of the next row
+  bool vertical = false;   // CUD and CUU: the cursor rows down or up
 };
 
 enum class BoolCap { kAm, kXenl, kBce };
 enum class NumberCap { kColors };
-enum class StringCap { kCup, kCuf, kCuf1, kRep, kEch, kSetaf, kSetab, kBold, kBlink, kNel };
+enum class StringCap {
+  kCup,
+  kCuf,
+  kCuf1,
+  kRep,
+  kEch,
+  kSetaf,
+  kSetab,
+  kBold,
+  kBlink,
+  kNel,
+  kCud,
+  kCuu
+};
 
 // A boolean or a number: its name and its position in the compiled format.
 template <typename Cap>
@@ -131,9 +145,11 @@ inline constexpr KnownForm kNel[] = {
     {"\x1b"
      "E",
      Control::kNextLine}};
+inline constexpr KnownForm kCud[] = {{"\x1b[%p1%dB", Control::kDown}};
+inline constexpr KnownForm kCuu[] = {{"\x1b[%p1%dA", Control::kUp}};
 }  // namespace forms
 
-inline constexpr std::array<StringRow, 10> kStringRows = {{
+inline constexpr std::array<StringRow, 12> kStringRows = {{
     {StringCap::kCup, "cup", 10, Control::kPosition, 2, samples::kPositions, forms::kCup,
      &TerminalTraits::cursor_addressing},
     {StringCap::kCuf, "cuf", 112, Control::kForward, 1, samples::kCounts, forms::kCuf,
@@ -154,6 +170,10 @@ inline constexpr std::array<StringRow, 10> kStringRows = {{
      &TerminalTraits::blink},
     {StringCap::kNel, "nel", 103, Control::kNextLine, 0, samples::kNone, forms::kNel,
      &TerminalTraits::next_line},
+    {StringCap::kCud, "cud", 107, Control::kDown, 1, samples::kCounts, forms::kCud,
+     &TerminalTraits::vertical},
+    {StringCap::kCuu, "cuu", 114, Control::kUp, 1, samples::kCounts, forms::kCuu,
+     &TerminalTraits::vertical},
 }};
 
 // Each table stands in the order of its enum, so a capability's row is

@@ -10,6 +10,8 @@ namespace {
 constexpr std::string_view kCsi = "\x1b[";  // what every control sequence begins with
 constexpr char kPositionFinal = 'H';        // CUP
 constexpr char kForwardFinal = 'C';         // CUF
+constexpr char kDownFinal = 'B';            // CUD
+constexpr char kUpFinal = 'A';              // CUU
 constexpr char kRepeatFinal = 'b';          // REP
 constexpr char kEraseCharsFinal = 'X';      // ECH
 constexpr char kEraseFinal = 'J';           // ED
@@ -86,6 +88,10 @@ void put_forward(std::string& out, int cells) {
 
 std::size_t forward_size(int cells) { return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1; }
 
+void put_down(std::string& out, int rows) { put_sequence(out, rows, kDownFinal); }
+void put_up(std::string& out, int rows) { put_sequence(out, rows, kUpFinal); }
+std::size_t vertical_size(int rows) { return kCsi.size() + digits(rows) + 1; }
+
 void put_repeat(std::string& out, int times) { put_sequence(out, times, kRepeatFinal); }
 std::size_t repeat_size(int times) { return kCsi.size() + digits(times) + 1; }
 
@@ -139,6 +145,8 @@ std::string ecma48(Control control, int first, int second) {
     case Control::kPosition: put_position(out, first, second, true); break;
     case Control::kShortPosition: put_position(out, first, second); break;
     case Control::kForward: put_forward(out, first); break;
+    case Control::kDown: put_down(out, first); break;
+    case Control::kUp: put_up(out, first); break;
     case Control::kNextLine: out = kNextLine; break;
     case Control::kRepeat:
       out += static_cast<char>(first);

@@ -16,6 +16,8 @@ enum class Control {
   kPosition,       // cup: both coordinates given
   kShortPosition,  // cup with the coordinates that default to 1 left out
   kForward,        // cuf, or cuf1 for one cell
+  kDown,           // cud: the cursor n rows down, its column kept
+  kUp,             // cuu: n rows up
   kNextLine,       // nel: NEL, the start of the next row
   kRepeat,         // rep: the character, then it again up to `times` in all
   kEraseChars,     // ech
@@ -49,6 +51,10 @@ std::size_t position_size(int row, int col);
 // The cursor `cells` forward; one cell without a parameter.
 void put_forward(std::string& out, int cells);
 std::size_t forward_size(int cells);
+// The cursor `rows` down or up, its column kept.
+void put_down(std::string& out, int rows);
+void put_up(std::string& out, int rows);
+std::size_t vertical_size(int rows);
 // The character just written, `times` more.
 void put_repeat(std::string& out, int times);
 std::size_t repeat_size(int times);

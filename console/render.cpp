@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <optional>
@@ -28,6 +29,12 @@ constexpr int kFirstBright = 8;
 constexpr std::string_view kLineEnd = "\n";
 // About the bytes of a clear: below that many cells saved, not worth it.
 constexpr int kEraseWorth = 2;
+// Rough sizes for weighing an erase under the glyphs: a move down a few
+// rows, the column kept; a move to a cell of another row; an SGR of one
+// colour.
+constexpr int kLayerMove = 4;
+constexpr int kRowMove = 7;
+constexpr int kSgrSize = 5;
 
 int ansi_of(int dos) { return kAnsiOfDos[static_cast<std::size_t>(dos)]; }
 
@@ -135,13 +142,66 @@ class Renderer::Painter {
   void erase(int bg) {
     set_pen(Cell{' ', 0, static_cast<std::uint8_t>(bg), false}, true);
     put_erase_screen(out_);
-    const Cell background{0, 0, static_cast<std::uint8_t>(bg), false};
-    const Look blank = kSpaceBits | (bits_of(background) & blank_keeps_);
-    fill_looks(front_, visible_cells(state_.size), blank);
+    fill_looks(front_, visible_cells(state_.size), blank_look(bg));
+    if (layers()) underpaint(bg);
   }
 
   // Clear away whatever was there; the cells' colours stay unknown.
   void blind_erase() { put_erase_screen(out_); }
+
+  // After an erase to `screen_bg`, in layers: a row whose commonest blank
+  // background not yet right lies in two runs or more (a band with
+  // something on top) has it erased at once over the stretch from its
+  // first such blank to its last, where the stretch holds no blank that is
+  // right already; what lies on top, another layer or the glyphs, is
+  // painted after. In each layer the rows of one background go one after
+  // another, so that each background is set once.
+  void underpaint(int screen_bg) {
+    const int rows = visible_rows(state_.size);
+    std::array<unsigned, kRows> settled;  // per row, the backgrounds right
+    settled.fill(1U << screen_bg);
+    for (int layer = 0; layer < kBackgrounds; ++layer) {
+      std::array<Stretch, kRows> stretches{};
+      std::array<int, kBackgrounds> first_row;
+      first_row.fill(kRows);
+      for (int row = 0; row < rows; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        stretches[r] = stretch_of(row, settled[r]);
+        if (stretches[r].bg < 0 || !stretches[r].leads()) continue;
+        int& first = first_row[static_cast<std::size_t>(stretches[r].bg)];
+        first = std::min(first, row);
+      }
+      std::array<int, kBackgrounds> order;
+      std::iota(order.begin(), order.end(), 0);
+      std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return first_row[static_cast<std::size_t>(a)] < first_row[static_cast<std::size_t>(b)];
+      });
+      if (first_row[static_cast<std::size_t>(order[0])] == kRows) return;
+      for (const int bg : order) {
+        if (first_row[static_cast<std::size_t>(bg)] == kRows) break;
+        std::array<int, kRows> group;
+        std::size_t size = 0;
+        for (int row = 0; row < rows; ++row) {
+          const Stretch& stretch = stretches[static_cast<std::size_t>(row)];
+          if (stretch.bg == bg && stretch.joins()) group[size++] = row;
+        }
+        // From the end nearer the cursor.
+        const int at = state_.cursor.at.row;
+        if (state_.cursor.known && std::abs(group[size - 1] - at) < std::abs(group[0] - at)) {
+          std::reverse(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(size));
+        }
+        set_pen(Cell{' ', 0, static_cast<std::uint8_t>(bg), false}, true);
+        for (std::size_t i = 0; i < size; ++i) {
+          const int row = group[i];
+          const Stretch& stretch = stretches[static_cast<std::size_t>(row)];
+          move_to(row, stretch.first, false);
+          put_erase_chars(out_, stretch.end - stretch.first);
+          std::fill(front_row(row) + stretch.first, front_row(row) + stretch.end, blank_look(bg));
+          settled[static_cast<std::size_t>(row)] |= 1U << bg;
+        }
+      }
+    }
+  }
 
   // Every cell that differs, then the terminal's cursor where the
   // screen's is, or as near as it fits.
@@ -176,6 +236,104 @@ class Renderer::Painter {
   };
 
   bool colours() const { return traits_.colours != ColourMode::kNone; }
+  // Whether erased cells can be painted over in layers of background:
+  // erased runs take the pen's background. Eight-colour entries keep the
+  // painting row by row, bold and the background of each line in one SGR.
+  bool layers() const {
+    return traits_.erase_chars && traits_.bce && colours() && traits_.colours != ColourMode::kAnsi8;
+  }
+
+  // A blank cell of background `bg` as the terminal shows it.
+  Look blank_look(int bg) const {
+    const Cell background{0, 0, static_cast<std::uint8_t>(bg), false};
+    return kSpaceBits | (bits_of(background) & blank_keeps_);
+  }
+
+  // Part of a row to erase at once in one background; none where `bg` < 0.
+  struct Stretch {
+    int bg = -1;
+    int first = 0;
+    int end = 0;
+    int runs = 0;   // of blanks in its background
+    int worth = 0;  // the bytes that erasing it first saves
+    // Whether it leads its background's group in a layer, or only joins
+    // one that is there anyway.
+    bool leads() const { return runs >= 2 && worth > 0; }
+    bool joins() const { return worth > 0; }
+  };
+  // The row's stretch for underpaint(): its commonest blank background
+  // of those not `settled` (a bit each), from the first such blank to the
+  // last, where that holds no settled blank, with what erasing it first
+  // saves the glyphs after it.
+  Stretch stretch_of(int row, unsigned settled) const {
+    const int cols = visible_cols(state_.size);
+    const Look* back = back_row(row);
+    std::array<int, kBackgrounds> count{};
+    for (int col = 0; col < cols; ++col) {
+      if (is_blank_look(back[col])) ++count[cell_of(back[col]).bg];
+    }
+    for (int bg = 0; bg < kBackgrounds; ++bg) {
+      if ((settled >> bg & 1U) != 0) count[static_cast<std::size_t>(bg)] = 0;
+    }
+    const auto most = std::max_element(count.begin(), count.end());
+    if (*most == 0) return {};
+    const int bg = static_cast<int>(most - count.begin());
+    const Look blank = blank_look(bg);
+    const Look* first = std::find(back, back + cols, blank);
+    const Look* end =
+        std::find(std::make_reverse_iterator(back + cols), std::make_reverse_iterator(first), blank)
+            .base();
+    for (const Look* cell = first; cell != end; ++cell) {
+      if (is_blank_look(*cell) && (settled >> cell_of(*cell).bg & 1U) != 0) return {};
+    }
+    Stretch stretch{bg, static_cast<int>(first - back), static_cast<int>(end - back)};
+    weigh(stretch, back);
+    return stretch;
+  }
+
+  // What painting the stretch's blanks with the glyphs costs, less what
+  // erasing the stretch in its layer and moving over its blanks costs:
+  // in the glyph pass a blank run before text is a glyph run, or an erase
+  // and the move over it, and costs its background again where the cell
+  // after it has another; the first run needs no move over it (the move
+  // to the text replaces the move to the run), the last no move past it.
+  // A stretch of one run would need a move of its own there.
+  void weigh(Stretch& stretch, const Look* back) const {
+    const Look blank = blank_look(stretch.bg);
+    const int length = stretch.end - stretch.first;
+    int by_glyphs = 0;
+    int by_layer = static_cast<int>(erase_chars_size(length)) + kLayerMove;
+    for (int col = stretch.first; col < stretch.end;) {
+      if (back[col] != blank) {
+        ++col;
+        continue;
+      }
+      const int start = col;
+      while (col < stretch.end && back[col] == blank) ++col;
+      const int cells = col - start;
+      const int glyphs = blank_glyphs_size(cells);
+      const int erase = static_cast<int>(erase_chars_size(cells));
+      if (start == stretch.first && col == stretch.end) {
+        by_glyphs += kRowMove + std::min(glyphs, erase);
+      } else if (col == stretch.end) {
+        by_glyphs += std::min(glyphs, erase);
+      } else {
+        const int over = static_cast<int>(forward_size(cells));
+        by_glyphs += cell_of(back[col]).bg != stretch.bg ? kSgrSize : 0;
+        by_glyphs += start == stretch.first ? glyphs : std::min(glyphs, erase + over);
+        by_layer += start == stretch.first ? 0 : over;
+      }
+      ++stretch.runs;
+    }
+    stretch.worth = by_glyphs - by_layer;
+  }
+
+  // The bytes of `cells` blanks as glyphs, in the pen.
+  int blank_glyphs_size(int cells) const {
+    if (!traits_.repeat || cells < 2) return cells;
+    return std::min(cells, 1 + static_cast<int>(repeat_size(cells - 1)));
+  }
+
   std::size_t index(int row, int col) const {
     return static_cast<std::size_t>(row * visible_cols(state_.size) + col);
   }
@@ -324,6 +482,8 @@ class Renderer::Painter {
     kReturn,    // CR
     kRewrite,   // the cells on the way written again
     kForward,   // CUF
+    kDown,      // CUD, the column kept
+    kUp,        // CUU
     kPosition,  // CUP
   };
   struct Move {
@@ -348,13 +508,19 @@ class Renderer::Painter {
         return *along;
       }
     }
-    if (traits_.next_line && from.known && row == from.at.row + 1 && position > kNextLine.size()) {
+    Move best{false, Way::kPosition, position};
+    if (traits_.vertical && from.known && !from.wrap_pending && col == from.at.col &&
+        row != from.at.row) {
+      const std::size_t vertical = vertical_size(std::abs(row - from.at.row));
+      if (vertical < best.size) best = {false, row > from.at.row ? Way::kDown : Way::kUp, vertical};
+    }
+    if (traits_.next_line && from.known && row == from.at.row + 1 && best.size > kNextLine.size()) {
       if (col == 0) return {true, Way::kStay, kNextLine.size()};
-      if (std::optional<Move> along = plan_along(row, 0, col, position - kNextLine.size())) {
+      if (std::optional<Move> along = plan_along(row, 0, col, best.size - kNextLine.size())) {
         return {true, along->way, kNextLine.size() + along->size};
       }
     }
-    return {false, Way::kPosition, position};
+    return best;
   }
 
   // Along `row` from `from` to `to` in fewer bytes than `most`: a move
@@ -383,6 +549,8 @@ class Renderer::Painter {
         }
         break;
       case Way::kForward: put_forward(out_, col - from); break;
+      case Way::kDown: put_down(out_, row - state_.cursor.at.row); break;
+      case Way::kUp: put_up(out_, state_.cursor.at.row - row); break;
       case Way::kPosition: put_position(out_, row, col); break;
     }
     state_.cursor = Cursor{{row, col}, true, false};

@@ -39,7 +39,6 @@ inline bool call(Registers& r) {
 
 constexpr int kDos = 0x21;
 constexpr int kVideo = 0x10;
-constexpr int kClock = 0x1A;
 
 constexpr std::uint32_t function(std::uint8_t ah, std::uint8_t al = 0) {
   return static_cast<std::uint32_t>(ah) << 8 | al;
@@ -102,28 +101,38 @@ inline long write(std::uint16_t handle, const void* data, std::size_t bytes, std
   return static_cast<long>(r.ax & 0xFFFFu);
 }
 
-// Ends the program with `status` as its errorlevel (INT 21h AH=4Ch).
-[[noreturn]] inline void terminate(std::uint8_t status) {
-  Registers r;
-  r.ax = function(0x4C, status);
-  call<kDos>(r);
-  __builtin_unreachable();
-}
+// Ends the program with `status` as its errorlevel (INT 21h AH=4Ch),
+// every vector hook_vector changed given back first.
+[[noreturn]] void terminate(std::uint8_t status);
 
-// The BIOS tick count since midnight (INT 1Ah AH=00h), 18.2 a second.
-inline std::uint32_t ticks() {
-  Registers r;
-  r.ax = function(0x00);
-  call<kClock>(r);
-  return (r.cx & 0xFFFFu) << 16 | (r.dx & 0xFFFFu);
-}
-
-// The ticks in a day: the count goes back to 0 at midnight.
-constexpr std::uint32_t kTicksPerDay = 0x1800B0;
+// The ERRORLEVEL of a program this PC cannot run: no 386, too little
+// memory, no colour display.
+constexpr std::uint8_t kCannotRunHere = 3;
 
 // The segments of the colour text buffer and of the BIOS data area.
 constexpr std::uint16_t kTextBuffer = 0xB800;
 constexpr std::uint16_t kBiosData = 0x40;
+
+// In the BIOS data area: the tick count since midnight, 18.2 a second,
+// which the clock's interrupt counts and sets back to 0 at midnight.
+constexpr std::uint16_t kTickCount = 0x6C;
+
+// The tick count, read with interrupts off so that its two words are of
+// the same moment. Read in place rather than through INT 1Ah AH=00h,
+// which would clear the midnight flag that DOS needs to change its date.
+inline std::uint32_t ticks() {
+  std::uint32_t count;
+  asm volatile(
+      "pushfw\n\tcli\n\tpushw %%es\n\tmovw %w[seg], %%es\n\tmovl %%es:%c[at], %[count]\n\t"
+      "popw %%es\n\tpopfw"
+      : [count] "=r"(count)
+      : [seg] "r"(kBiosData), [at] "i"(kTickCount)
+      : "memory");
+  return count;
+}
+
+// The ticks in a day: the count goes back to 0 at midnight.
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 
 // What IOCTL's device information (INT 21h AX=4400h) says of a handle: a
 // device rather than a file, and the console's output.
@@ -154,12 +163,26 @@ inline Vector get_vector(std::uint8_t number) {
 }
 
 // DS:DX is the handler; DS is the program's own unless `v` says otherwise.
+// A handler can be entered while DS is the other segment: it sets its own
+// segments.
 inline void set_vector(std::uint8_t number, Vector v) {
   asm volatile("pushw %%ds\n\tmovw %w[seg], %%ds\n\tint $0x21\n\tpopw %%ds"
                :
                : "a"(function(0x25, number)),
                  "d"(static_cast<std::uint32_t>(v.offset)), [seg] "r"(v.segment)
                : "memory", "cc");
+}
+
+// Points vector `number` at `handler`, the vector found first given back
+// when the program ends (terminate): DOS gives back only INT 22h, 23h and
+// 24h from the program segment prefix. Without room to keep the vector
+// found, nothing is changed.
+void hook_vector(std::uint8_t number, Vector handler);
+
+// A handler in the program's code at `entry`, for a vector.
+inline Vector entry_vector(void (*entry)()) {
+  return Vector{static_cast<std::uint16_t>(offset(reinterpret_cast<const void*>(entry))),
+                code_segment()};
 }
 
 }  // namespace dos

@@ -194,7 +194,53 @@ int split_tail(char** argv, char* program_name) {
   return argc;
 }
 
+// ---- interrupt vectors given back ----------------------------------------
+
+constexpr int kMostHooks = 4;
+
+struct Hooks {
+  std::uint8_t number[kMostHooks];
+  dos::Vector found[kMostHooks];
+  int count = 0;
+};
+
+Hooks& hooks() {
+  static Hooks h;
+  return h;
+}
+
+bool is_hooked(const Hooks& h, std::uint8_t number) {
+  for (int i = 0; i < h.count; ++i) {
+    if (h.number[i] == number) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void dos::hook_vector(std::uint8_t number, Vector handler) {
+  Hooks& h = hooks();
+  if (!is_hooked(h, number)) {
+    if (h.count == kMostHooks) return;
+    h.number[h.count] = number;
+    h.found[h.count] = get_vector(number);
+    ++h.count;
+  }
+  set_vector(number, handler);
+}
+
+// Last hooked, first given back.
+void dos::terminate(std::uint8_t status) {
+  Hooks& h = hooks();
+  while (h.count > 0) {
+    --h.count;
+    set_vector(h.number[h.count], h.found[h.count]);
+  }
+  Registers r;
+  r.ax = function(0x4C, status);
+  call<kDos>(r);
+  __builtin_unreachable();
+}
 
 extern "C" {
 

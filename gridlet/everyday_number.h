@@ -179,12 +179,41 @@ std::uint32_t bits_apart(Normal v);
 inline constexpr int kMostLeadingDigits = 19;
 inline constexpr int kWordBytes = 8;
 
+// ---- The grammar's steps ------------------------------------------------
+//
+// A number is white space, an optional sign, digits with at most one point
+// among or after them (one digit at least), and an optional exponent: the
+// letter, an optional sign and one digit at least. The in-line look below
+// and the general scan of number_read.cpp take the same steps, each from
+// here; they differ only in where they stop.
+
 // The white space bytes as bits of a word: 9 to 13 and 32.
 inline constexpr std::uint64_t kSpaceBits =
     (std::uint64_t{1} << ' ') | (std::uint64_t{0x1F} << '\t');
 constexpr bool is_space(int c) { return c <= ' ' && ((kSpaceBits >> c) & 1) != 0; }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool is_sign(int c) { return c == '+' || c == '-'; }
+// The sign that negates, of the mantissa or of the exponent.
+constexpr bool is_minus(int c) { return c == '-'; }
+constexpr bool is_point(int c) { return c == '.'; }
+// 'e' or 'E': the one bit between the two cases set.
+constexpr bool is_exponent_letter(int c) { return (c | 0x20) == 'e'; }
+
+// Exponent digits stop counting once X reaches this; the decimal exponent
+// is then held within the clamp, whatever the length of the exponent.
+inline constexpr std::int32_t kExponentDigitsStop = 49320;
+inline constexpr std::int32_t kExponentClamp = 493200;
+
+// The exponent's magnitude with one more digit.
+constexpr std::int32_t exponent_joined(std::int32_t magnitude, int c) {
+  return magnitude * 10 + (c - '0');
+}
+
+// The decimal exponent of a mantissa's e once the exponent part is read.
+constexpr std::int32_t with_exponent(std::int32_t e, bool negative, std::int32_t magnitude) {
+  return negative ? std::max(e - magnitude, -kExponentClamp)
+                  : std::min(e + magnitude, kExponentClamp);
+}
 
 // Eight bytes as one word, the first in the lowest byte on any CPU (the
 // compilers make one load of it where that is the CPU's order).
@@ -233,6 +262,12 @@ inline constexpr auto kPowersOfTen = [] {
   return powers;
 }();
 
+// The digits' value `leading` with count more digits of value `digits`
+// after it, for a result below 2^64.
+constexpr std::uint64_t joined(std::uint64_t leading, int count, std::uint64_t digits) {
+  return leading * kPowersOfTen[static_cast<std::size_t>(count)] + digits;
+}
+
 using Byte = const unsigned char*;
 
 // A run of white space from p on, a word at a time: apart, as the reads
@@ -268,8 +303,7 @@ struct Run {
   const std::uint64_t next = word_of(q + kWordBytes);
   const int more = digits_in(next);
   return {kWordBytes + more,
-          value_of_digits(word, kWordBytes) * kPowersOfTen[static_cast<std::size_t>(more)] +
-              value_of_digits(next, more)};
+          joined(value_of_digits(word, kWordBytes), more, value_of_digits(next, more))};
 }
 
 // The number from the piece's start, its white space first.
@@ -284,12 +318,12 @@ struct Run {
     p = past_space_run(p, end);
     if (end - p < kEverydayReach) return {static_cast<std::size_t>(p - begin), false, kLeft.status};
   }
-  const bool negative = *p == '-';
+  const bool negative = is_minus(*p);
   p += is_sign(*p) ? 1 : 0;
   const Run whole = everyday_run(p);
   p += whole.count;
   Run fraction{0, 0};
-  if (*p == '.') {
+  if (is_point(*p)) {
     fraction = everyday_run(p + 1);
     p += 1 + fraction.count;
   }
@@ -300,20 +334,21 @@ struct Run {
   if (static_cast<unsigned>(count - 1) >= kMostLeadingDigits ||
       ((whole.count | fraction.count) & kRunOn) != 0)
     return kLeft;
-  const std::uint64_t leading =
-      whole.value * kPowersOfTen[static_cast<std::size_t>(fraction.count)] + fraction.value;
+  const std::uint64_t leading = joined(whole.value, fraction.count, fraction.value);
   std::int32_t e = -fraction.count;
-  if ((*p | 0x20) == 'e') {
-    const bool negative_exponent = p[1] == '-';
+  if (is_exponent_letter(*p)) {
+    const bool negative_exponent = is_minus(p[1]);
     p += is_sign(p[1]) ? 2 : 1;
     if (!is_digit(p[0])) return kLeft;
-    std::int32_t magnitude = p[0] - '0';
+    std::int32_t magnitude = exponent_joined(0, p[0]);
     if (is_digit(p[1])) {
       if (is_digit(p[2])) return kLeft;
-      magnitude = magnitude * 10 + (p[1] - '0');
+      magnitude = exponent_joined(magnitude, p[1]);
       ++p;
     }
     ++p;
+    // As with_exponent, whose clamp two digits never reach (a call of it
+    // here costs the compilers a register).
     e = negative_exponent ? e - magnitude : e + magnitude;
   }
   cell = std::bit_cast<float>(magnitude_of(leading, e) | (negative ? kSign : 0));

@@ -142,8 +142,7 @@ template <bool kFraction>
     const std::uint64_t word = word_of(p);
     const int count = digits_in(word);
     if (joins_at_once(s.leading, count)) [[likely]] {
-      s.leading =
-          s.leading * kPowersOfTen[static_cast<std::size_t>(count)] + value_of_digits(word, count);
+      s.leading = joined(s.leading, count, value_of_digits(word, count));
       if (kFraction) s.e = lowered(s.e, count);
     } else if (m->full) {
       if (!kFraction) s.e = raised(s.e, count);
@@ -170,7 +169,7 @@ template <bool kFraction>
 // at a time.
 [[gnu::always_inline]] inline Byte exponent_digits(ReadState& s, Byte p, Byte end) {
   for (; p != end && is_digit(*p) && s.magnitude < kExponentDigitsStop; ++p)
-    s.magnitude = s.magnitude * 10 + (*p - '0');
+    s.magnitude = exponent_joined(s.magnitude, *p);
   if (p == end || !is_digit(*p)) [[likely]]
     return p;
   while (end - p >= kWordBytes) {
@@ -247,13 +246,13 @@ namespace {
     case Part::space:
       p = past_space(p, end);
       if (p == end) return more(Part::space);
-      s.negative = *p == '-';
+      s.negative = is_minus(*p);
       if (is_sign(*p) && ++p == end) return more(Part::whole);
       [[fallthrough]];
     case Part::whole:
       p = digits<false>(s, m, p, end);
       if (p == end) return more(Part::whole);
-      s.point = *p == '.';
+      s.point = is_point(*p);
       if (s.point && ++p == end) return more(Part::fraction);
       [[fallthrough]];
     case Part::fraction:
@@ -262,12 +261,12 @@ namespace {
         if (p == end) return more(Part::fraction);
       }
       if (!s.any_digit) return ends(ReadStatus::failed);
-      if (*p != 'e' && *p != 'E') return ends(store(s, m, cell));
+      if (!is_exponent_letter(*p)) return ends(store(s, m, cell));
       s.exponent = true;
       if (++p == end) return more(Part::exponent_sign);
       [[fallthrough]];
     case Part::exponent_sign:
-      s.negative_exponent = *p == '-';
+      s.negative_exponent = is_minus(*p);
       if (is_sign(*p) && ++p == end) return more(Part::exponent_digit);
       [[fallthrough]];
     case Part::exponent_digit:

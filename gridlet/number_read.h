@@ -18,11 +18,6 @@ namespace gridlet {
 
 namespace number_read_detail {
 
-// Exponent digits stop counting once X reaches this; the decimal exponent
-// is then held within the clamp, whatever the length of the exponent.
-constexpr std::int32_t kExponentDigitsStop = 49320;
-constexpr std::int32_t kExponentClamp = 493200;
-
 // Brings a decimal exponent below -4931 up by 2466: the extended value
 // nearest 10^2466.
 inline constexpr Extended kTenTo2466 = Extended::from_parts(0xEAB388127BCCAFF7u, 8191);
@@ -41,12 +36,6 @@ constexpr std::int32_t raised(std::int32_t e, int count) {
 }
 constexpr std::int32_t lowered(std::int32_t e, int count) {
   return std::max(e - count, -kMantissaExponentLimit);
-}
-
-// The decimal exponent once the exponent part is read.
-constexpr std::int32_t with_exponent(std::int32_t e, bool negative, std::int32_t magnitude) {
-  return negative ? std::max(e - magnitude, -kExponentClamp)
-                  : std::min(e + magnitude, kExponentClamp);
 }
 
 // While x * 10 + digit stays below 2^64 it is an integer the extended

@@ -64,10 +64,7 @@ dos_critical_error:
 namespace {
 
 void fail_critical_errors() {
-  dos::set_vector(kCriticalErrorVector,
-                  dos::Vector{static_cast<std::uint16_t>(
-                                  dos::offset(reinterpret_cast<const void*>(&dos_critical_error))),
-                              dos::code_segment()});
+  dos::set_vector(kCriticalErrorVector, dos::entry_vector(&dos_critical_error));
 }
 
 }  // namespace

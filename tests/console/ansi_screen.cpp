@@ -148,7 +148,7 @@ void AnsiScreen::sequence(std::string_view params, char final) {
   const std::string last = std::move(last_glyph_);
   last_glyph_.clear();
   // Terminals differ on where these act while a wrap is pending.
-  if (pending_wrap_ && (final == 'X' || final == 'C')) {
+  if (pending_wrap_ && (final == 'X' || final == 'C' || final == 'A' || final == 'B')) {
     complaints_.push_back("sequence " + std::string(params) + final + " with a wrap pending");
   }
   switch (final) {
@@ -166,6 +166,14 @@ void AnsiScreen::sequence(std::string_view params, char final) {
       return;
     case 'C':
       col_ = std::min(col_ + std::max(n[0], 1), cols_ - 1);
+      pending_wrap_ = false;
+      return;
+    case 'B':
+      row_ = std::min(row_ + std::max(n[0], 1), rows_ - 1);
+      pending_wrap_ = false;
+      return;
+    case 'A':
+      row_ = std::max(row_ - std::max(n[0], 1), 0);
       pending_wrap_ = false;
       return;
     case 'J':

@@ -486,6 +486,46 @@ TEST(RendererErase, ErasesALongBlankRunWhereErasedCellsTakeTheBackground) {
   EXPECT_EQ(blind.frame(screen, {}).find('X'), std::string::npos);
 }
 
+// Where erased cells take the background, a background that lies in two
+// runs of a row under something else (a band under a panel) is erased
+// once over the whole stretch, the rows of one background together; the
+// panel is painted on top after.
+TEST(RendererLayers, ErasesABandUnderAPanelOnceThenPaintsThePanel) {
+  TerminalTraits traits;
+  traits.bce = true;
+  traits.erase_chars = true;
+  traits.repeat = true;
+  traits.vertical = true;
+  Screen screen;
+  for (const int row : {0, 1, 2, 3}) {
+    const bool band = row == 1 || row == 3;
+    screen.set_textbackground(0);
+    write(screen, " ");
+    if (band) {
+      screen.set_textbackground(1);
+      write(screen, "   ");
+      screen.set_textcolor(0);
+      screen.set_textbackground(7);
+      write(screen, "ab");
+      screen.set_textbackground(1);
+      write(screen, "   ");
+    }
+    screen.set_textbackground(0);
+    screen.console_write("\r\n");
+  }
+  Renderer renderer = make_renderer(traits);
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;40m" + kEsc + "2J" + kEsc + "44m" + kEsc +
+                                            "2;2H" + kEsc + "8X" + kEsc + "2B" + kEsc + "8X" +
+                                            kEsc + "2;5H" + kEsc + "47;30mab" + kEsc + "4;5Hab" +
+                                            kEsc + "5H");
+  // Without a way down the rows are each placed.
+  traits.vertical = false;
+  EXPECT_NE(make_renderer(traits)
+                .frame(screen, {})
+                .find(kEsc + "2;2H" + kEsc + "8X" + kEsc + "4;2H" + kEsc + "8X"),
+            std::string::npos);
+}
+
 TEST(RendererEightColours, DrawsBrightTextAsBoldPlusTheBase) {
   TerminalTraits traits;
   traits.colours = ColourMode::kAnsi8;
@@ -960,6 +1000,71 @@ TEST(RendererProperty, ATerminalFedTheFramesShowsTheModel) {
           if (HasFailure()) return;
         }
       }
+    }
+  }
+}
+
+
+// Bands of colour, each under a panel of text, the bands' colours taking
+// turns down the rows, as title cards draw them.
+Screen banded(std::mt19937& random) {
+  std::uniform_int_distribution<int> colour(0, 7);
+  std::uniform_int_distribution<int> ink(0, 15);
+  std::uniform_int_distribution<int> count(1, 4);
+  std::uniform_int_distribution<int> column(0, kColumns - 1);
+  std::uniform_int_distribution<int> letter(0, 9);
+  std::array<int, 4> bands{};
+  for (int& band : bands) band = colour(random);
+  const int turns = count(random);
+  const int panel = colour(random);
+  const int fill = colour(random);
+  int band_from = column(random), band_to = column(random);
+  if (band_from > band_to) std::swap(band_from, band_to);
+  int panel_from = column(random), panel_to = column(random);
+  if (panel_from > panel_to) std::swap(panel_from, panel_to);
+  const int top = count(random), bottom = kRows - count(random);
+  Screen screen;
+  screen.set_textbackground(fill);
+  screen.clear();
+  for (int row = 0; row < kRows - 1; ++row) {
+    for (int col = 0; col < kColumns; ++col) {
+      const bool in_band = row >= top && row < bottom && col >= band_from && col <= band_to;
+      const bool in_panel = in_band && col >= panel_from && col <= panel_to;
+      const int bg = in_panel  ? panel
+                     : in_band ? bands[static_cast<std::size_t>(row % turns)]
+                               : fill;
+      screen.set_textbackground(bg);
+      screen.set_textcolor(ink(random));
+      const int pick = letter(random);
+      write(screen, in_panel && pick < 4 ? std::string(1, static_cast<char>('a' + pick)) : " ");
+    }
+  }
+  return screen;
+}
+
+TEST(RendererProperty, BandsUnderPanelsShowTheModel) {
+  std::vector<TerminalTraits> all;
+  for (const ColourMode mode : {ColourMode::kAnsi16, ColourMode::kTrueColour, ColourMode::kAnsi8}) {
+    for (const bool vertical : {true, false}) {
+      TerminalTraits traits{mode, true};
+      traits.erase_chars = true;
+      traits.repeat = vertical;
+      traits.vertical = vertical;
+      traits.deferred_wrap = true;
+      traits.next_line = !vertical;
+      all.push_back(traits);
+    }
+  }
+  std::mt19937 random(20270103);
+  for (const TerminalTraits& traits : all) {
+    const Config config{traits, {}};
+    Renderer renderer = make_renderer(traits);
+    testterm::AnsiScreen term(kRows, kColumns, true);
+    for (int frame = 0; frame < 40; ++frame) {
+      const Screen screen = banded(random);
+      term.feed(renderer.frame(screen, {}));
+      expect_terminal_shows(term, screen, config, frame);
+      if (HasFailure()) return;
     }
   }
 }

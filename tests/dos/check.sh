@@ -6,12 +6,22 @@
 # DOS_BUILD is the DOS build folder, DOS_SCREEN the comparer
 # (dos_screen), LINUX_BUILD the ordinary build with the programs.
 #   runtime           the DOS runtime's own checks (RTCHECK)
-#   cardlet_card      the card at half its pause and after, exit status 0
+#   cardlet_card      the card at half its pause and after, exit status 0,
+#                     the video state as found; the same over midnight
 #   cardlet_no_pause  GRIDLET_NO_PAUSE set: the screen after, status 0
-#   cardlet_break     a Ctrl-C half way: the screen cleared, status 130
-#   cardlet_help      --help, -h and --version as the Linux build gives
+#   cardlet_break     a Ctrl-C, a Ctrl-2 and a Ctrl-Break half way: the
+#                     screen cleared, status 130, INT 1Bh given back
+#   cardlet_help      --help, -h, /? and --version as the Linux build gives
 #                     them, in CR LF lines, the usage's last line pointing
-#                     at README.TXT
+#                     at README.TXT, /? among the options
+#   cardlet_rows      started on 50 rows with blink off: both given back,
+#                     at the end and after a Ctrl-C
+#   cardlet_memory    a block smaller than its 64 KiB: refused, status 3,
+#                     the memory after the block untouched; one large
+#                     enough: the card
+#   cardlet_mono      a monochrome adapter: refused, status 3
+#   gridlet_memory    a block too small: DOS refuses it; one large enough:
+#                     the table, the memory after it untouched
 #   gridlet_done      the example: the card half way, the message after,
 #                     status 0, function.txt as the Linux build writes it
 #   gridlet_no_data   no function.dat: its message, status 1, no file made
@@ -24,8 +34,11 @@
 #                     (tests/cross/compare_gridlet.sh), no pauses:
 #                     function.txt (or none) and the status as the Linux
 #                     build's
-#   gridlet_help      --help and --version as the Linux build gives them,
-#                     the usage's last line pointing at README.TXT
+#   gridlet_help      --help, /? and --version as the Linux build gives
+#                     them, the usage's last line pointing at README.TXT;
+#                     /? with FUNCTION.DAT there: status 0, no FUNCTION.TXT
+#   gridlet_mono      a monochrome adapter: refused, status 3, no file
+#                     made
 set -eu
 scenario=$1
 dos_build=$2
@@ -61,6 +74,28 @@ status_is() {
   [ "$got" = "$2 0" ] || fail "$1: status and type '$got', expected '$2 0'"
 }
 
+# NAME.VID: the video mode, the last row, blink, and INT 1Bh as it was.
+video_is() {
+  got=$(tr -d '\r\n' <"$scratch/$1.VID" 2>/dev/null || echo none)
+  [ "$got" = "$2" ] || fail "$1: video state '$got', expected '$2'"
+}
+
+# NAME.MEM: the block after the program's as SNAP filled it. DOSBox itself
+# writes the 6 bytes below a .COM's 64 KiB top before the program's first
+# instruction, wherever its block ends (a DOS of the time put SP at the
+# block's end instead): those alone may have changed.
+memory_kept() {
+  got=$(tr -d '\r\n' <"$scratch/$1.MEM" 2>/dev/null || echo none)
+  case $got in
+    kept) ;;
+    "changed "*)
+      set -- $1 $got
+      [ $(($4 - $3)) -le 5 ] || fail "$1: the next block changed from byte $3 to $4"
+      ;;
+    *) fail "$1: memory after the block '$got'" ;;
+  esac
+}
+
 # Gridlet on Linux in DIR with no terminal and no pauses, as the
 # comparison with Linux runs it; its status in DIR/status.
 linux_gridlet() {
@@ -78,13 +113,16 @@ output_is() {
 }
 
 # The usage text as the Linux program prints it, its last line (where to
-# read more) the DOS one: README.TXT beside PROGRAM, for there is no manual.
+# read more) the DOS one: README.TXT beside PROGRAM, for there is no manual;
+# /? listed after --help.
 help_is() {
   file=$1
   program=$2
   shift 2
   expected=$scratch/expected.out
-  "$@" | sed -e "s/^The manual page: man .*/More in README.TXT, beside $program./" -e 's/$/\r/' >"$expected"
+  "$@" | sed -e "s/^The manual page: man .*/More in README.TXT, beside $program./" \
+    -e '/^  -h, --help /a\
+  /?             the same as --help' | sed 's/$/\r/' >"$expected"
   cmp "$expected" "$scratch/$file" || fail "$file differs from: $* (with $program's last line)"
 }
 
@@ -97,10 +135,13 @@ case $scenario in
     status_is RT 0
     ;;
   cardlet_card)
-    "$here/dosbox.sh" "$scratch" "SNAP 27 CARD CARDLET.COM"
-    screen_is CARD.MID title_card_pause.txt
-    screen_is CARD.END title_card_after.txt
-    status_is CARD 0
+    "$here/dosbox.sh" "$scratch" "SNAP 27 CARD CARDLET.COM" "SNAP /N 27 NIGHT CARDLET.COM"
+    for run in CARD NIGHT; do
+      screen_is $run.MID title_card_pause.txt
+      screen_is $run.END title_card_after.txt
+      status_is $run 0
+      video_is $run "3 24 1 1"
+    done
     ;;
   cardlet_no_pause)
     "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 QUICK CARDLET.COM"
@@ -108,16 +149,60 @@ case $scenario in
     status_is QUICK 0
     ;;
   cardlet_break)
-    "$here/dosbox.sh" "$scratch" "SNAP /C 27 BREAK CARDLET.COM"
-    screen_is BREAK.MID title_card_pause.txt
-    screen_is BREAK.END title_card_after.txt
+    "$here/dosbox.sh" "$scratch" "SNAP /C 27 BREAK CARDLET.COM" "SNAP /2 27 TWO CARDLET.COM" \
+      "SNAP /B 27 BRK CARDLET.COM"
+    for run in BREAK TWO BRK; do
+      screen_is $run.MID title_card_pause.txt
+      screen_is $run.END title_card_after.txt
+      status_is $run 130
+      video_is $run "3 24 1 1"
+    done
+    ;;
+  cardlet_rows)
+    "$here/dosbox.sh" "$scratch" "SNAP /L /C 27 BREAK CARDLET.COM" "SET GRIDLET_NO_PAUSE=1" \
+      "SNAP /L 1000 QUICK CARDLET.COM"
     status_is BREAK 130
+    video_is BREAK "3 49 0 1"
+    status_is QUICK 0
+    video_is QUICK "3 49 0 1"
+    ;;
+  cardlet_memory)
+    # Paragraphs free: DOS takes some for its copy of the environment.
+    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP /M 3000 1000 SMALL CARDLET.COM" \
+      "SNAP /M 4096 1000 SHORT CARDLET.COM" "SNAP /M 4200 1000 ENOUGH CARDLET.COM"
+    status_is SMALL 3
+    memory_kept SMALL
+    status_is SHORT 3
+    memory_kept SHORT
+    status_is ENOUGH 0
+    memory_kept ENOUGH
+    screen_is ENOUGH.END title_card_after.txt
+    ;;
+  cardlet_mono)
+    DOSBOX_MACHINE=hercules "$here/dosbox.sh" "$scratch" "SNAP 1000 MONO CARDLET.COM"
+    status_is MONO 3
+    ;;
+  gridlet_memory)
+    cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
+    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP /M 7800 1000 SHORT GRIDLET.EXE" \
+      "SNAP /M 8000 1000 ENOUGH GRIDLET.EXE"
+    [ ! -e "$scratch/SHORT.ST" ] || fail "GRIDLET.EXE ran in too small a block"
+    status_is ENOUGH 0
+    memory_kept ENOUGH
+    screen_is ENOUGH.END gridlet_done.txt
+    ;;
+  gridlet_mono)
+    cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
+    DOSBOX_MACHINE=hercules "$here/dosbox.sh" "$scratch" "SNAP 1000 MONO GRIDLET.EXE"
+    status_is MONO 3
+    [ ! -e "$scratch/FUNCTION.TXT" ] || fail "function.txt was made"
     ;;
   cardlet_help)
     "$here/dosbox.sh" "$scratch" "CARDLET.COM --help > HELP.TXT" \
-      "CARDLET.COM -h > H.TXT" "CARDLET.COM --version > VERSION.TXT"
+      "CARDLET.COM -h > H.TXT" "CARDLET.COM /? > Q.TXT" "CARDLET.COM --version > VERSION.TXT"
     help_is HELP.TXT CARDLET.COM "$linux_build/cardlet/cardlet" --help
     help_is H.TXT CARDLET.COM "$linux_build/cardlet/cardlet" -h
+    help_is Q.TXT CARDLET.COM "$linux_build/cardlet/cardlet" --help
     output_is VERSION.TXT "$linux_build/cardlet/cardlet" --version
     ;;
   gridlet_done)
@@ -164,8 +249,13 @@ case $scenario in
       --runner dosbox --snap "$dos_build/tests/dos/snap.com" dos="$dos_build/gridlet/gridlet.exe" || failed=1
     ;;
   gridlet_help)
-    "$here/dosbox.sh" "$scratch" "GRIDLET.EXE --help > HELP.TXT" "GRIDLET.EXE --version > VERSION.TXT"
+    cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
+    "$here/dosbox.sh" "$scratch" "GRIDLET.EXE --help > HELP.TXT" "GRIDLET.EXE /? > Q.TXT" \
+      "SNAP 1000 ASK GRIDLET.EXE /?" "GRIDLET.EXE --version > VERSION.TXT"
     help_is HELP.TXT GRIDLET.EXE "$linux_build/gridlet/gridlet" --help
+    help_is Q.TXT GRIDLET.EXE "$linux_build/gridlet/gridlet" --help
+    status_is ASK 0
+    [ ! -e "$scratch/FUNCTION.TXT" ] || fail "/? made function.txt"
     output_is VERSION.TXT "$linux_build/gridlet/gridlet" --version
     ;;
   *)

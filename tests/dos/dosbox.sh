@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Runs DOS command lines in DOSBox with no display and no sound: FOLDER is
 # mounted as C:, each LINE runs in turn from there, and DOSBox ends after
-# the last. Its own settings and log stay in FOLDER.
+# the last. Its own settings and log stay in FOLDER. DOSBOX_MACHINE names
+# another machine than a VGA (hercules: a monochrome adapter).
 #   tests/dos/dosbox.sh FOLDER LINE...
 set -eu
 folder=$(cd "$1" && pwd)
@@ -13,7 +14,7 @@ conf=$folder/dosbox.cnf
 [sdl]
 output=surface
 [dosbox]
-machine=svga_s3
+machine=${DOSBOX_MACHINE:-svga_s3}
 memsize=4
 [cpu]
 core=normal
@@ -29,6 +30,7 @@ EOF
   for line in "$@"; do printf '%s\n' "$line"; done
   echo exit
 } >"$conf"
-# A run is seconds; the limit only ends one that hangs.
+# A run is seconds; the limit only ends one that hangs, killed when it
+# ignores the signal to end.
 HOME=$folder SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-  timeout 120 dosbox -conf "$conf" -noconsole >"$folder/dosbox.out" 2>&1
+  timeout -k 10 120 dosbox -conf "$conf" -noconsole >"$folder/dosbox.out" 2>&1

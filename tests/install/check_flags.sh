@@ -64,6 +64,14 @@ cppflags="-Wp,-D_FORTIFY_SOURCE=3" cxxflags="-O2" ldflags=""
 counts="-Wp,-D_FORTIFY_SOURCE=3=1 -D_FORTIFY_SOURCE=2=0 -U_FORTIFY_SOURCE=0 -fstack-protector-strong=1
         -Wl,-z,relro,-z,now=1"
 check cppflags-level Release
+# The same level under the build types that add no flags of their own, as
+# Debian (None), Arch (None) and Fedora (none given) configure: it still
+# reaches the compiler, beside the environment's optimisation alone.
+cppflags="-D_FORTIFY_SOURCE=3" cxxflags="-O2 -g"
+counts="-D_FORTIFY_SOURCE=3=1 -D_FORTIFY_SOURCE=2=0 -O2=1 -g=1 -DNDEBUG=0"
+check cppflags-level-none None
+check cppflags-level-empty "''"
+check cppflags-level-no-type -
 # Nothing given: the project's own hardening, each flag once.
 cppflags="" cxxflags="" ldflags=""
 counts="-D_FORTIFY_SOURCE=2=1 -U_FORTIFY_SOURCE=0 -fstack-protector-strong=1 -Wl,-z,relro,-z,now=1 -pie=1"
@@ -73,12 +81,16 @@ check nothing-given Release
 cxxflags="-O2 -fno-stack-protector" ldflags="-Wl,-z,norelro -no-pie"
 counts="-fno-stack-protector=1 -fstack-protector-strong=0 -Wl,-z,norelro=1 -Wl,-z,now=1 -pie=0 -fPIE=0"
 check refused Release
-# An empty build type is the environment's flags, as None is; no build
-# type given is RelWithDebInfo.
-cxxflags="-O1" ldflags=""
+# An empty build type is the environment's flags, as None is, and so is
+# no build type beside CXXFLAGS; no build type and no flags at all is
+# RelWithDebInfo.
+cppflags="" cxxflags="-O1" ldflags=""
 counts="-O1=1 -O2=0 -g=0"
 check empty-type "''"
+cxxflags="-O1 -g1"
+counts="-O1=1 -g1=1 -O2=0 -g=0 -DNDEBUG=0"
+check no-type-cxxflags -
 cxxflags=""
-counts="-O2=1 -g=1"
+counts="-O2=1 -g=1 -DNDEBUG=1"
 check no-type -
 exit $status

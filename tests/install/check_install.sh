@@ -1,14 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Installs the build, stripped, into a scratch prefix: both programs in
-# bin/, stripped and runnable; both manual pages in share/man/man1,
-# compressed, their example path moved to that prefix; the documentation
-# folder with LICENSE, NEWS.md and a README whose links all hold there.
+# Installs the build, stripped, into a scratch prefix under umask 077:
+# both programs in bin/, stripped and runnable; both manual pages in
+# share/man/man1, compressed, their example path moved to that prefix; the
+# documentation folder with LICENSE, NEWS.md and a README whose links all
+# hold there; every folder 0755, every file 0644 but the programs, 0755,
+# as they would be for everyone under a system prefix.
 set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" --strip >/dev/null
+(umask 077 && cmake --install "$build" --prefix "$prefix" --strip >/dev/null)
 
 status=0
 fail() { echo "$*"; status=1; }
@@ -37,5 +39,9 @@ for file in copyright changelog changelog.gz; do
   [ ! -e "$docs/$file" ] || fail "$docs/$file is the Debian package's alone"
 done
 "$(dirname "$0")/readme_links.sh" "$docs" || status=1
+wrong=$(find "$prefix"/* \( -type d ! -perm 755 \) -o \( -type f ! -perm 644 ! -path "$prefix/bin/*" \) -o \
+  \( -type f -path "$prefix/bin/*" ! -perm 755 \))
+[ -z "$wrong" ] || fail "installed under umask 077, neither a 0755 folder nor a 0644 file (0755 program):
+$wrong"
 echo "installed:" $(cd "$prefix" && find . -type f | sort)
 exit $status

@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Packs the build as a Debian package and checks what it holds: exactly
-# the programs, the compressed manual pages and the documentation folder
-# under /usr, the maintainer, the description, and the runtime
+# Packs the build as a Debian package, under umask 077, and checks what it
+# holds: exactly the programs, the compressed manual pages and the
+# documentation folder under /usr, each folder 0755 and each file 0644
+# (the programs 0755), the maintainer, the description, and the runtime
 # dependencies read from the programs (libstdc++ only with the runtime
 # shared).
 #   check_package.sh BUILD VERSION static|shared
@@ -13,7 +14,7 @@ for program in cpack dpkg-deb dpkg-shlibdeps; do
 done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+(umask 077 && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >/dev/null)
 deb=$(find "$out" -maxdepth 1 -name 'gridlet-cardlet_*.deb')
 [ -n "$deb" ] || { echo "no package made in $out"; exit 1; }
 
@@ -32,6 +33,16 @@ files=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | grep -v '/$' | sort)
 $files
 instead of:
 $expected"
+
+modes=$(dpkg-deb -c "$deb" | awk '
+  $1 ~ /^d/ && $1 != "drwxr-xr-x" { print }
+  $1 ~ /^-/ && $NF ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print }
+  $1 ~ /^-/ && $NF !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print }')
+[ -z "$modes" ] || fail "packed under umask 077, neither a 0755 folder nor a 0644 file (0755 program):
+$modes"
+members=$(cmake -E tar tvf "$deb" | awk '$1 != "-rw-r--r--" { print }')
+[ -z "$members" ] || fail "packed under umask 077, members of the archive not 0644:
+$members"
 
 dpkg-deb -x "$deb" "$out/root"
 docs=$out/root/usr/share/doc/gridlet-cardlet

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The Release package as `make package` and the release preset build it:
 # made once each, from two copies of the sources in folders of different
-# names and with different file times, with the same SOURCE_DATE_EPOCH,
-# the two packages are byte-identical, depend on no C++ runtime, and
+# names and with different file times, one under umask 077, with the same
+# SOURCE_DATE_EPOCH, the two packages are byte-identical, depend on no C++ runtime, and
 # lintian finds no error, no warning and no hardening flag missing.
 #   check_release_package.sh SOURCE CXX
 set -eu
@@ -32,7 +32,8 @@ package() {
 copy gridlet-cardlet-1
 copy another-folder
 find "$scratch/another-folder" -exec touch -d '2001-02-03 04:05:06' {} +
-package gridlet-cardlet-1 make package JOBS=2 CMAKE_ARGS="-DCMAKE_CXX_COMPILER=$compiler" & first_build=$!
+(umask 077 && package gridlet-cardlet-1 make package JOBS=2 CMAKE_ARGS="-DCMAKE_CXX_COMPILER=$compiler") &
+first_build=$!
 package another-folder sh -c "cmake --preset release -DCMAKE_CXX_COMPILER='$compiler' &&
   cmake --build --preset release -j 2 --target package" || exit 1
 wait $first_build || exit 1

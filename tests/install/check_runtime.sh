@@ -10,6 +10,19 @@ source=$1 compiler=$2
 command -v objdump >/dev/null || { echo "needs objdump (binutils; not found)"; exit 77; }
 build=$(mktemp -d)
 trap 'rm -rf "$build"' EXIT
+# The static runtime is a package of its own on some systems: without it
+# the link cannot work, which is the machine's lack, not the build's.
+printf '#include <string>\nint main(int argc, char**) { return static_cast<int>(std::to_string(argc).size()) - 1; }\n' \
+  >"$build/probe.cpp"
+if ! "$compiler" -static-libstdc++ -static-libgcc "$build/probe.cpp" -o "$build/probe" >"$build/probe.log" 2>&1; then
+  if grep -q 'stdc++\|gcc_eh\|lgcc' "$build/probe.log"; then
+    echo "needs the static C++ runtime, libstdc++.a (Fedora and RHEL: libstdc++-static; not found):"
+    cat "$build/probe.log"
+    exit 77
+  fi
+  cat "$build/probe.log"
+  exit 1
+fi
 # Unoptimised, and two jobs: the point is the link, and the rest of the
 # suite runs meanwhile.
 cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DSTATIC_RUNTIME=ON -DBUILD_TESTING=OFF \
