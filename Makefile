@@ -66,13 +66,16 @@ test: test-packages
 	ctest --preset default --test-dir $(BUILD) -j $(TEST_JOBS)
 
 # Speed goals, in an optimised build of their own, the runtime linked in
-# as published.
+# as published; start-up also with the runtime shared, as distributions
+# build.
 bench:
 	$(call host_preset,bench)
 	$(call build_preset,bench)
+	$(call host_preset,bench-shared)
+	$(call build_preset,bench-shared)
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/cardlet_bytes.sh build-bench/cardlet/cardlet
-	bench/startup.sh build-bench
+	bench/startup.sh build-bench build-bench-shared
 	bench/runs.sh build-bench
 
 # The Debian package, from the Release build, the C++ runtime linked in:
@@ -98,11 +101,13 @@ dos:
 package-dos: dos
 	$(call build_preset,dos) --target package-dos
 
-# The DOS programs in DOSBox with no display, against the golden pictures
-# and the Linux build.
+# The DOS programs in DOSBox and in DOSBox-X (npm's emulators package, run
+# by node) with no display, against the golden pictures and the Linux
+# build.
 test-dos: dos
-	tools/test_packages.sh dosbox
-	$(call host_preset,default,$(BUILD)) -DDOS_BUILD_DIR=$(CURDIR)/build-dos
+	tools/test_packages.sh dosbox nodejs
+	modules=$$(tools/dosbox_x_install.sh) && \
+	  $(call host_preset,default,$(BUILD)) -DDOS_BUILD_DIR=$(CURDIR)/build-dos -DDOSBOX_X_MODULES="$$modules"
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
 	ctest --preset default --test-dir $(BUILD) -L dos -j $(TEST_JOBS)
 
@@ -125,5 +130,6 @@ install: build
 
 # Every folder the targets here and the CI scripts (.ci/) make.
 clean:
-	rm -rf build build-release build-bench build-sanitize build-fuzz build-native build-windows-release build-dos
-	rm -rf build-linux-x86_64-static build-linux-aarch64-static build-cross build-portable build-windows
+	rm -rf build build-release build-bench build-bench-shared build-sanitize build-fuzz build-native
+	rm -rf build-windows-release build-dos build-linux-x86_64-static build-linux-aarch64-static
+	rm -rf build-cross build-portable build-windows

@@ -13,8 +13,10 @@
 #   qemu    under qemu-user for the CPU NAME starts with, a target triplet,
 #           with the cross sysroot /usr/NAME where there is one
 #   wine    under wine (the caller sets WINEPREFIX and the rest)
-#   dosbox  in one DOSBox run for all the files, each started by SNAP
-#           (the DOS build's snap.com); DOS has no standard output to keep
+#   dosbox, dosbox-x
+#           in one run of that emulator for all the files
+#           (tests/dos/dosbox.sh or dosbox_x.sh), each started by SNAP (the
+#           DOS build's snap.com); DOS has no standard output to keep
 # The runs lie in OUT/gridlet-runs/NAME/Dnnn.
 #
 # One run alone, as the comparison makes it, for a check of its own:
@@ -96,15 +98,19 @@ source_of() {  # source_of DIR: the data file a run's folder was given
 
 # ---- The runs -------------------------------------------------------------
 
-# Every DOS file in one DOSBox: a batch file going through the folders.
-dosbox_runs() {  # dosbox_runs NAME PROGRAM SNAP
+# Every DOS file in one emulator's run: a batch file going through the
+# folders.
+dos_runs() {  # dos_runs EMULATOR NAME PROGRAM SNAP
+  local emulator=$root/tests/dos/dosbox.sh
+  [[ $1 == dosbox-x ]] && emulator=$root/tests/dos/dosbox_x.sh
+  shift
   local folder=$runs/$1 dir
   cp "$2" "$folder/GRIDLET.EXE"
   cp "$3" "$folder/SNAP.COM"
   for dir in "$folder"/D*; do
     printf 'CD %s\r\n..\\SNAP 1000 RUN ..\\GRIDLET.EXE\r\nCD ..\r\n' "$(basename "$dir")" >>"$folder/RUN.BAT"
   done
-  "$root/tests/dos/dosbox.sh" "$folder" "SET GRIDLET_NO_PAUSE=1" "CALL RUN.BAT" || true
+  "$emulator" "$folder" "SET GRIDLET_NO_PAUSE=1" "CALL RUN.BAT" || true
   # SNAP's RUN.ST holds the status and DOS's termination type (0: a
   # normal end); any other type is kept beside the status, a difference.
   local st
@@ -135,11 +141,11 @@ while (($#)); do
   [[ $name != reference && -n $program && $program != "$name" ]] ||
     { echo "compare_gridlet: a target is NAME=PROGRAM, not $name" >&2; exit 2; }
   names+=("$name")
-  if [[ $runner == dosbox ]]; then
-    [[ -n $snap ]] || { echo "compare_gridlet: the dosbox runner needs --snap" >&2; exit 2; }
+  if [[ $runner == dosbox || $runner == dosbox-x ]]; then
+    [[ -n $snap ]] || { echo "compare_gridlet: the $runner runner needs --snap" >&2; exit 2; }
     prepare "$name" FUNCTION.DAT
     parts_of+=("function.txt status")
-    dosbox_runs "$name" "$program" "$snap" &
+    dos_runs "$runner" "$name" "$program" "$snap" &
     dos_jobs+=($!)
   else
     prepare "$name" function.dat
@@ -175,7 +181,7 @@ for k in "${!names[@]}"; do
   done
   if ((differing)); then
     failed=1
-    [[ ! -f $runs/$name/dosbox.out ]] || cat "$runs/$name/dosbox.out" >&2
+    cat "$runs/$name"/dosbox*.out "$runs/$name"/dosbox*.err 2>/dev/null >&2 || true
   else
     echo "compare_gridlet: $name gives the Linux build's ${parts_of[k]// /, } for ${#data[@]} data files"
   fi
