@@ -34,7 +34,7 @@ build_preset = cmake --build --preset $(1) -j $(JOBS)
 # as it has them).
 configure_build = $(if $(wildcard $(BUILD)/CMakeCache.txt),cmake -S . -B $(BUILD) $(werror_flag) $(CMAKE_ARGS),$(call preset,default,$(BUILD)) -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF $(CMAKE_ARGS))
 
-.PHONY: all build demo cardlet test test-packages bench package package-windows package-linux-static dist dos test-dos package-dos install clean
+.PHONY: all build demo cardlet test test-packages bench package package-windows package-linux-static dist dos test-dos package-dos web serve-web test-web install clean
 
 all: build
 
@@ -111,6 +111,27 @@ test-dos: dos
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
 	ctest --preset default --test-dir $(BUILD) -L dos -j $(TEST_JOBS)
 
+# Both programs in a web browser, as a static site in build-web/site/:
+# index.html runs them compiled to WebAssembly (Debian's emscripten) in a
+# terminal of the page, dos.html the DOS build in an emulated PC. What the
+# pages take from npm is pinned in web/package-lock.json.
+web: dos
+	tools/test_packages.sh emscripten ncurses-base
+	$(call preset,web)
+	$(call build_preset,web)
+
+# The site at http://127.0.0.1:$(PORT)/ until Ctrl-C.
+PORT ?= 8000
+serve-web:
+	@[ -f build-web/site/index.html ] || { echo "no site yet: make web" >&2; exit 1; }
+	node web/serve.mjs build-web/site $(PORT)
+
+# The site in Debian's Chromium, headless, against the golden pictures and
+# the Linux build; the pages' screenshots are left in build-web/.
+test-web: web build
+	tools/test_packages.sh chromium
+	tests/web/run.sh build-web/site $(BUILD) build-web
+
 # The source release, from the commit checked out:
 # $(BUILD)/gridlet-cardlet-VERSION.tar.gz and .sha256
 dist:
@@ -131,5 +152,5 @@ install: build
 # Every folder the targets here and the CI scripts (.ci/) make.
 clean:
 	rm -rf build build-release build-bench build-bench-shared build-sanitize build-fuzz build-native
-	rm -rf build-windows-release build-dos build-linux-x86_64-static build-linux-aarch64-static
+	rm -rf build-windows-release build-dos build-web build-linux-x86_64-static build-linux-aarch64-static
 	rm -rf build-cross build-portable build-windows

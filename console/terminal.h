@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -38,6 +39,10 @@ TerminalSize size_from_environment(const char* lines, const char* columns);
 
 class Terminal {
  public:
+  // At exit, how long a terminal that is not ready may take for each
+  // write; standard output, redirected, gets as long for each.
+  static constexpr std::chrono::milliseconds kExitPatience{1000};
+
   // The process's controlling terminal; without one, standard output where
   // that is a terminal; null when there is neither. Opened on a
   // description of its own and non-blocking, so that a terminal whose

@@ -16,7 +16,7 @@ if [ "${1:-}" = --no-install-recommends ]; then
   shift
 fi
 packages="cmake make g++ libgtest-dev libbenchmark-dev libmpfr-dev libgmp-dev
-          tmux mandoc groff-base dpkg-dev binutils ncurses-term dash zsh $*"
+          tmux mandoc groff-base dpkg-dev binutils ncurses-term dash zsh strace $*"
 
 if ! command -v dpkg-query >/dev/null; then
   echo "not a Debian system: install the equivalents of: $(echo $packages | sed 's/[^ ]*://g')" >&2
