@@ -75,6 +75,7 @@ bench:
 	$(call build_preset,bench-shared)
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/cardlet_bytes.sh build-bench/cardlet/cardlet
+	build-bench/bench/least_bytes
 	bench/startup.sh build-bench build-bench-shared
 	bench/runs.sh build-bench
 
