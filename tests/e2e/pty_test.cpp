@@ -527,6 +527,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// Two programs on one terminal
+
+// The second starts once the first has silenced echo, so it finds the
+// first's modes on the terminal and ends after it: it must not write
+// those back over the ones the first handed back.
+TEST(TwoOnOneTerminal, NeitherWritesBackTheOthersModes) {
+  TempDir dir;
+  PtyLaunch launch;
+  launch.argv = {"/bin/sh", "-c",
+                 "m=$(stty -g); \"$0\" | { i=0; "
+                 "while [ \"$(stty -g < /dev/tty)\" = \"$m\" ] && [ $i -lt 200 ]; do "
+                 "sleep 0.05; i=$((i+1)); done; exec \"$0\"; }",
+                 kCardletPath};
+  launch.environment = environment_for("xterm-256color");
+  launch.directory = dir.path();
+  PtyProgram program(launch);
+  ASSERT_TRUE(program.started());
+  const PtyOutcome outcome = program.finish();
+  EXPECT_TRUE(exited_with(outcome, 0));
+  EXPECT_TRUE(echo_on(outcome));
+}
+
+// ---------------------------------------------------------------------------
 // Writes that keep failing, waits the system refuses, a non-blocking
 // standard output
 
