@@ -66,6 +66,7 @@ bench:
 	cmake --build build-bench-shared -j $(JOBS) --target gridlet cardlet
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/cardlet_bytes.sh build-bench/cardlet/cardlet
+	build-bench/bench/least_bytes
 	bench/startup.sh build-bench build-bench-shared
 	bench/runs.sh build-bench
 

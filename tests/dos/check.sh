@@ -18,7 +18,7 @@
 #                     them, in CR LF lines, the usage's last line pointing
 #                     at README.TXT, /? among the options
 #   cardlet_rows      started on 50 rows with blink off: both given back,
-#                     at the end and after a Ctrl-C
+#                     at the end and after a Ctrl-C; the same for 43 rows
 #   cardlet_memory    a block smaller than its 64 KiB: refused, status 3,
 #                     the memory after the block untouched; one large
 #                     enough: the card
@@ -183,11 +183,13 @@ case $scenario in
     ;;
   cardlet_rows)
     run_dos "$scratch" "SNAP /L /C 27 BREAK CARDLET.COM" "SET GRIDLET_NO_PAUSE=1" \
-      "SNAP /L 1000 QUICK CARDLET.COM"
+      "SNAP /L 1000 QUICK CARDLET.COM" "SNAP /E 1000 EGA CARDLET.COM"
     status_is BREAK 130
     video_is BREAK "3 49 0 1"
     status_is QUICK 0
     video_is QUICK "3 49 0 1"
+    status_is EGA 0
+    video_is EGA "3 42 0 1"
     ;;
   cardlet_memory)
     # Paragraphs free: DOS takes some for its copy of the environment.
