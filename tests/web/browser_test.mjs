@@ -12,7 +12,8 @@
 //     bytes;
 //   - a run after another starts fresh;
 //   - dos.html: the emulated PC's screen is drawn within 15 s;
-//   - no request of either page leaves the site's origin.
+//   - no request of either page leaves the site's origin (the watch sees
+//     the workers' requests too).
 // A screenshot of each page is left in OUT.
 //   node tests/web/browser_test.mjs SITE NATIVE_BUILD NPM_FOLDER OUT
 // The browser: $CHROMIUM, else chromium (or chromium-headless-shell) on
@@ -193,11 +194,13 @@ function samePicture(shown, expected) {
 // Every page of the run is watched: a request for another origin is
 // refused and counted.
 const offOrigin = [];
+const seen = new Set();
 async function openPage(browser, origin) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 1000 });
   page.on('request', (request) => {
     const url = request.url();
+    seen.add(url.replace(/[?#].*/, '').split('/').pop());
     if (!url.startsWith(origin + '/') && !url.startsWith('data:') && !url.startsWith('blob:')) {
       offOrigin.push(url);
     }
@@ -380,6 +383,11 @@ async function main() {
     server.close();
     rmSync(profile, { recursive: true, force: true });
   }
+  // The watch sees the workers' requests too: the programs' and the
+  // emulator's WebAssembly are fetched there.
+  const fromWorkers = ['cardlet.wasm', 'gridlet.wasm', 'wdosbox.wasm'];
+  check(fromWorkers.every((name) => seen.has(name)), 'the requests watched include the workers\'',
+        [...seen].join(' '));
   check(offOrigin.length === 0, 'every request stays on the origin', offOrigin.join('\n'));
   console.log(failures === 0 ? 'all browser checks passed' : `${failures} browser check(s) failed`);
   process.exitCode = failures === 0 ? 0 : 1;
