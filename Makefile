@@ -108,7 +108,7 @@ package-dos: dos
 test-dos: dos
 	tools/test_packages.sh dosbox nodejs
 	modules=$$(tools/dosbox_x_install.sh) && \
-	  $(call host_preset,default,$(BUILD)) -DDOS_BUILD_DIR=$(CURDIR)/build-dos -DDOSBOX_X_MODULES="$$modules"
+	  $(call host_preset,default,$(BUILD)) -DDOS_BUILD_DIR="$(CURDIR)/build-dos" -DDOSBOX_X_MODULES="$$modules"
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
 	ctest --preset default --test-dir $(BUILD) -L dos -j $(TEST_JOBS)
 
