@@ -887,7 +887,15 @@ void Renderer::text_frame(const Screen& screen, TerminalSize size) {
   text.resize(last_text);
   if (text == text_) return;
   text_ = text;
-  out_ = text;
+  if (!line_feed_adds_return_) {
+    out_ = text;
+    return;
+  }
+  out_.clear();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, kLineEnd.size(), kLineEnd) == 0) ++at;
+    out_ += text[at];
+  }
 }
 
 }  // namespace console

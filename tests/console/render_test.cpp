@@ -655,6 +655,25 @@ TEST(RendererText, CutToTheTerminalsSize) {
   }
 }
 
+// Where the terminal's output processing adds the CR to each line feed,
+// the lines end in a line feed alone, so that CR LF arrives; the text is
+// otherwise the same, and unchanged text is still not sent again when the
+// modes are learnt between frames.
+TEST(RendererText, LinesEndInALineFeedWhereTheTerminalAddsTheReturn) {
+  TerminalTraits traits;
+  traits.colours = ColourMode::kNone;
+  traits.cursor_addressing = false;
+  Screen screen;
+  write(screen, "first\r\n\r\n third\r");
+  Renderer renderer = make_renderer(traits);
+  renderer.set_line_feed_adds_return(true);
+  EXPECT_EQ(renderer.frame(screen, {}), "first\n\n third\n");
+  renderer.set_line_feed_adds_return(false);
+  EXPECT_EQ(renderer.frame(screen, {}), "");
+  write(screen, "!");
+  EXPECT_EQ(renderer.frame(screen, {}), "first\r\n\r\n!third\r\n");
+}
+
 // Printed text is never drawn over there, only scrolled on: a resize or
 // another program's output is no reason to print it again.
 TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
