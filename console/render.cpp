@@ -646,7 +646,8 @@ class Renderer::Painter {
     Pen& pen = state_.pen;
     const bool joins_open = open_sgr_ != 0 && pen.reset && !(colours() && pen.bg != cell.bg);
     Sgr params;
-    if (!pen.reset) {
+    const bool resets = !pen.reset;
+    if (resets) {
       params.add(kResetParam);
       pen = Pen{true, kUnknown, kUnknown, 0, 0};
     }
@@ -663,7 +664,9 @@ class Renderer::Painter {
       pen.blink = cell.blink;
     }
     if (params.empty()) return;
-    if (joins_open) {
+    if (resets && params.size() == kResetAttributes.size()) {
+      out_ += traits_.short_reset ? kShortResetAttributes : kResetAttributes;  // as the entry spells it
+    } else if (joins_open) {
       // Into the layer's SGR: what lies between takes the background alone.
       std::string sgr;
       params.append_to(sgr);
@@ -737,7 +740,8 @@ Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)
 }
 
 std::string_view Renderer::reset_attributes() const {
-  return traits_.cursor_addressing ? kResetAttributes : std::string_view();
+  if (!traits_.cursor_addressing) return {};
+  return traits_.short_reset ? kShortResetAttributes : kResetAttributes;
 }
 
 std::string_view Renderer::restore_bytes() const {
@@ -751,7 +755,7 @@ std::string_view Renderer::restore_bytes() const {
 void Renderer::prepare_restore() {
   std::string bytes;
   if (traits_.cursor_addressing) {
-    bytes = kResetAttributes;
+    bytes = reset_attributes();
     // Both coordinates, as the entry's own cursor addressing sends them.
     put_position(bytes, state_.cursor.at.row, state_.cursor.at.col, true);
   }
