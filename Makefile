@@ -106,7 +106,7 @@ package-dos: dos
 # by node) with no display, against the golden pictures and the Linux
 # build.
 test-dos: dos
-	tools/test_packages.sh dosbox nodejs
+	tools/test_packages.sh dosbox node:nodejs npm:npm
 	modules=$$(tools/dosbox_x_install.sh) && \
 	  $(call host_preset,default,$(BUILD)) -DDOS_BUILD_DIR="$(CURDIR)/build-dos" -DDOSBOX_X_MODULES="$$modules"
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
@@ -117,7 +117,7 @@ test-dos: dos
 # terminal of the page, dos.html the DOS build in an emulated PC. What the
 # pages take from npm is pinned in web/package-lock.json.
 web: dos
-	tools/test_packages.sh emscripten ncurses-base
+	tools/test_packages.sh --no-install-recommends emscripten ncurses-base npm:npm
 	$(call preset,web)
 	$(call build_preset,web)
 
@@ -128,9 +128,10 @@ serve-web:
 	node web/serve.mjs build-web/site $(PORT)
 
 # The site in Debian's Chromium, headless, against the golden pictures and
-# the Linux build; the pages' screenshots are left in build-web/.
+# the Linux build; the pages' screenshots are left in build-web/ (DejaVu
+# draws their Cyrillic).
 test-web: web build
-	tools/test_packages.sh chromium
+	tools/test_packages.sh --no-install-recommends chromium fonts-dejavu-core
 	tests/web/run.sh build-web/site $(BUILD) build-web
 
 # The source release, from the commit checked out:
