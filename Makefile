@@ -55,14 +55,18 @@ test: test-packages
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 
 # Speed goals, in an optimised build of their own, the runtime linked in
-# as published.
+# as published; start-up also with the runtime shared, as distributions
+# build.
 bench:
 	$(call configure,build-bench) -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=ON \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
+	$(call configure,build-bench-shared) -DCMAKE_BUILD_TYPE=Release -DSTATIC_RUNTIME=OFF \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DBUILD_TESTING=OFF
+	cmake --build build-bench-shared -j $(JOBS) --target gridlet cardlet
 	build-bench/bench/numbers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/cardlet_bytes.sh build-bench/cardlet/cardlet
-	bench/startup.sh build-bench
+	bench/startup.sh build-bench build-bench-shared
 	bench/runs.sh build-bench
 
 # The Debian package, from the Release build, the C++ runtime linked in:
@@ -91,11 +95,14 @@ dos:
 package-dos: dos
 	cmake --build build-dos --target package-dos
 
-# The DOS programs in DOSBox with no display, against the golden pictures
-# and the Linux build.
+# The DOS programs in DOSBox and in DOSBox-X (npm's emulators package, run
+# by node) with no display, against the golden pictures and the Linux
+# build.
 test-dos: dos
-	tools/test_packages.sh dosbox
-	$(call configure,$(BUILD)) -DBUILD_TESTING=ON -DDOS_BUILD_DIR=$(CURDIR)/build-dos
+	tools/test_packages.sh dosbox nodejs
+	modules=$$(tools/dosbox_x_install.sh) && \
+	  $(call configure,$(BUILD)) -DBUILD_TESTING=ON -DDOS_BUILD_DIR=$(CURDIR)/build-dos \
+	  -DDOSBOX_X_MODULES="$$modules"
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
 	ctest --test-dir $(BUILD) -L dos -j $(TEST_JOBS) --output-on-failure
 
@@ -119,5 +126,5 @@ install: build
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf build build-release build-bench build-sanitize build-fuzz build-windows-release build-dos
+	rm -rf build build-release build-bench build-bench-shared build-sanitize build-fuzz build-windows-release build-dos
 	rm -rf build-linux-x86_64-static build-linux-aarch64-static

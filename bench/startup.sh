@@ -5,37 +5,46 @@
 # nothing else: open /dev/tty, silence echo, send the very bytes the program
 # sent, restore; for Gridlet also read function.dat and write function.txt.
 # A C hello world is shown beside them for scale. Interleaved rounds, the
-# median of the per-round ratios, in an 80x25 pseudo-terminal (util-linux
-# script) and with no terminal at all (setsid). Goal: at most 1.3x
-# (STARTUP_GOAL sets another).
+# median of the per-round ratios and its spread (the medians of each quarter
+# of the rounds, the middle half of the ratios), in an 80x25
+# pseudo-terminal (util-linux script) and with no terminal at all (setsid).
+# Each build folder given is measured in the same rounds, against
+# references of its own. Goals: at most 1.10x for a build with the C++
+# runtime linked in (STARTUP_GOAL sets another), 1.40x for one that loads
+# the shared runtime (STARTUP_GOAL_SHARED).
 # A static program (the musl builds) takes no preloaded shim: its pauses
 # are skipped by GRIDLET_NO_PAUSE instead, and its frames, no longer told
 # apart, go out of the reference in one write. STARTUP_NO_PAUSE=1 measures
 # any build so, for a like-for-like comparison.
 #
-#   bench/startup.sh [build-dir] [rounds]
+#   bench/startup.sh [build-folder ...] [rounds]
 set -eu
 
-build=${1:-build}
-rounds=${2:-500}
-goal=${STARTUP_GOAL:-1.3}
+rounds=500
+builds=
+for arg in "$@"; do
+  case $arg in
+    *[!0-9]* | '') builds="$builds $arg" ;;
+    *) rounds=$arg ;;
+  esac
+done
+[ -n "$builds" ] || builds=build
+goal=${STARTUP_GOAL:-1.10}
+goal_shared=${STARTUP_GOAL_SHARED:-1.40}
 here=$(cd "$(dirname "$0")" && pwd)
-cardlet=$(cd "$build" && pwd)/cardlet/cardlet
-gridlet=$(cd "$build" && pwd)/gridlet/gridlet
 cc=${CC:-cc}
 # The C references and hello world; REFERENCE_CC may build them otherwise
 # (static, for the static builds).
 reference_cc=${REFERENCE_CC:-$cc}
-for program in "$cardlet" "$gridlet"; do
-  if [ ! -x "$program" ]; then
-    echo "no program at $program; build first or pass the build folder" >&2
-    exit 2
-  fi
-done
-
 no_pause=${STARTUP_NO_PAUSE:-}
-for program in "$cardlet" "$gridlet"; do
-  readelf -l "$program" | grep -q 'program interpreter' || no_pause=1
+for build in $builds; do
+  for program in "$build/cardlet/cardlet" "$build/gridlet/gridlet"; do
+    if [ ! -x "$program" ]; then
+      echo "no program at $program; build first or pass the build folder" >&2
+      exit 2
+    fi
+    readelf -l "$program" | grep -q 'program interpreter' || no_pause=1
+  done
 done
 
 work=$(mktemp -d)
@@ -121,18 +130,36 @@ C
   $reference_cc -O2 -o "$work/${name}_c" "$work/$name.c"
 }
 
-capture cardlet "$cardlet"
-capture gridlet "$gridlet"
-reference cardlet no
-reference gridlet yes
 printf '#include <stdio.h>\nint main(void) { puts("hello, world"); return 0; }\n' >"$work/hello.c"
 $reference_cc -O2 -o "$work/hello_c" "$work/hello.c"
 
-set -- "$work/runner" "$work/report" "$rounds" \
-  "cardlet=$cardlet:cardlet_c" "gridlet=$gridlet:gridlet_c" \
-  "cardlet_c=$work/cardlet_c:hello_c" "gridlet_c=$work/gridlet_c:hello_c" \
-  "hello_c=$work/hello_c"
-echo "$rounds interleaved rounds, pauses skipped ($([ -n "$no_pause" ] && echo GRIDLET_NO_PAUSE || echo preloaded shim)); median time, median ratio to the reference"
+# Each build's programs against references of their own, all in the same
+# runs; the goal that holds for each build, by whether it loads the shared
+# C++ runtime.
+set -- "$work/runner" "$work/report" "$rounds"
+n=0
+goals=
+echo "$rounds interleaved rounds, pauses skipped ($([ -n "$no_pause" ] && echo GRIDLET_NO_PAUSE || echo preloaded shim)); median time, median ratio to the reference and its spread"
+for build in $builds; do
+  n=$((n + 1))
+  folder=$(cd "$build" && pwd)
+  if readelf -d "$folder/cardlet/cardlet" | grep -q 'libstdc++'; then
+    kind="C++ runtime shared"
+    goals="$goals $n=$goal_shared"
+  else
+    kind="C++ runtime linked in"
+    goals="$goals $n=$goal"
+  fi
+  echo "  .$n: $build ($kind)"
+  capture "cardlet.$n" "$folder/cardlet/cardlet"
+  capture "gridlet.$n" "$folder/gridlet/gridlet"
+  reference "cardlet.$n" no
+  reference "gridlet.$n" yes
+  set -- "$@" "cardlet.$n=$folder/cardlet/cardlet:cardlet_c.$n" \
+    "gridlet.$n=$folder/gridlet/gridlet:gridlet_c.$n" \
+    "cardlet_c.$n=$work/cardlet.${n}_c:hello_c" "gridlet_c.$n=$work/gridlet.${n}_c:hello_c"
+done
+set -- "$@" "hello_c=$work/hello_c"
 echo "in an 80x25 pseudo-terminal (TERM=xterm-256color):"
 (cd "$work" && env -u COLORTERM -u NO_COLOR TERM=xterm-256color SHELL=/bin/sh LD_PRELOAD="$shim" \
   GRIDLET_NO_PAUSE="$no_pause" script -q -E never -O /dev/null -c "stty rows 25 cols 80; exec $*" </dev/null >/dev/null)
@@ -144,14 +171,15 @@ cat "$work/report"
 none=$(cat "$work/report")
 
 missed=0
-for line in "$(echo "$pty" | grep -E '^ +(cardlet|gridlet) ')" "$(echo "$none" | grep -E '^ +(cardlet|gridlet) ')"; do
-  for ratio in $(echo "$line" | sed -n 's/.* \([0-9.]*\)x .*/\1/p'); do
-    if awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r > g) }'; then missed=1; fi
+for entry in $goals; do
+  n=${entry%%=*}
+  most=${entry#*=}
+  verdict=met
+  for ratio in $(printf '%s\n%s\n' "$pty" "$none" | grep -E "^ +(cardlet|gridlet)\.$n " |
+    sed -n 's/^ *[a-z.0-9]* *[0-9]* us *\([0-9.]*\)x.*/\1/p'); do
+    if awk -v r="$ratio" -v g="$most" 'BEGIN { exit !(r > g) }'; then verdict=MISSED; fi
   done
+  echo "goal: .$n at most ${most}x the C reference, both programs, both ways: $verdict"
+  [ "$verdict" = met ] || missed=1
 done
-if [ "$missed" = 0 ]; then
-  echo "goal: at most ${goal}x the C reference, both programs, both ways: met"
-else
-  echo "goal: at most ${goal}x the C reference, both programs, both ways: MISSED" >&2
-  exit 1
-fi
+exit "$missed"

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 /* Runs each program in turn, round after round, and reports the median of
    each one's time against a reference, as the median of the per-round
-   ratios: interleaving spreads the machine's drift over all of them.
+   ratios: interleaving spreads the machine's drift over all of them. Its
+   own spread beside it: the lowest and highest of the medians of each
+   quarter of the rounds (what another, shorter run might have said), and
+   the middle half of the per-round ratios.
 
      startup_runner REPORT ROUNDS NAME=PROGRAM[:REFERENCE] ...
 
@@ -55,6 +58,23 @@ static double median(double* values, int n) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+enum { kQuarters = 4 };
+
+/* The ratios' spread, as the header says; `ratios` is left sorted. */
+static void print_spread(FILE* report, double* ratios, int n) {
+  double lowest = 0, highest = 0;
+  for (int q = 0; q < kQuarters; ++q) {
+    const int from = q * n / kQuarters, to = (q + 1) * n / kQuarters;
+    if (to <= from) continue;
+    const double m = median(ratios + from, to - from);
+    if (q == 0 || m < lowest) lowest = m;
+    if (q == 0 || m > highest) highest = m;
+  }
+  qsort(ratios, (size_t)n, sizeof *ratios, by_value);
+  fprintf(report, " (quarters %.2f-%.2f, middle half %.2f-%.2f)", lowest, highest, ratios[n / 4],
+          ratios[(3 * n) / 4]);
+}
+
 int main(int argc, char** argv) {
   if (argc < 4) {
     fprintf(stderr, "usage: %s REPORT ROUNDS NAME=PROGRAM[:REFERENCE_NAME] ...\n", argv[0]);
@@ -102,8 +122,12 @@ int main(int argc, char** argv) {
     double copy[rounds];
     memcpy(copy, p->times, sizeof copy);
     fprintf(report, "  %-16s %8.0f us", p->name, median(copy, rounds));
-    if (p->reference >= 0)
-      fprintf(report, "   %.2fx %s", median(ratios, rounds), programs[p->reference].name);
+    if (p->reference >= 0) {
+      double sorted[rounds];
+      memcpy(sorted, ratios, sizeof sorted);
+      fprintf(report, "   %.2fx %s", median(sorted, rounds), programs[p->reference].name);
+      print_spread(report, ratios, rounds);
+    }
     fprintf(report, "\n");
   }
   fclose(report);

@@ -3,7 +3,6 @@
 // display, the signals that stop, continue, resize and end the program,
 // and the pause that waits through them.
 #include <signal.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -293,7 +292,7 @@ void TerminalDisplay::wait(const Screen& screen, unsigned seconds) {
     // without a signal: in the background the wait looks now and then.
     const bool in_background = !terminal_->in_foreground();
     const timespec wait = as_timespec(in_background ? std::min(left, kBackgroundLook) : left);
-    pselect(0, nullptr, nullptr, nullptr, &wait, &guard.before());
+    sys::sleep_letting_in(wait, &guard.before());
     if (in_background && terminal_->in_foreground()) take_terminal_back(*this);
   }
 }
@@ -335,9 +334,12 @@ void fail_writes_to_closed_pipes() {
 }
 
 // A reader that has gone away (EPIPE) loses the rest, never the exit status.
+// A descriptor left non-blocking by the parent is waited for as a slow
+// terminal is at exit, rather than the text dropped at the first EAGAIN.
 void write_stdout(std::string_view bytes) {
   sys::WriteRules rules;
   rules.hold_signals = true;
+  rules.patience = Terminal::kExitPatience;
   int ignored = 0;
   sys::write_all(STDOUT_FILENO, bytes, ignored, rules);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "console/terminfo.h"
+#include "console/parameters.h"
 
 namespace console {
 

@@ -49,6 +49,12 @@ struct TerminalTraits {
   bool deferred_wrap = false;
   bool next_line = false;  // NEL: the cursor to the start of the next row
   bool vertical = false;   // CUD and CUU: the cursor rows down or up
+  // The scroll region can be set (csr), so a first frame resets it to the
+  // whole screen, whatever an earlier program left.
+  bool margins = false;
+  // Auto wrap can be turned on (smam): a first frame turns it on where
+  // the frames rely on the deferred wrap.
+  bool wrap_mode = false;
 };
 
 enum class BoolCap { kAm, kXenl, kBce };
@@ -65,7 +71,9 @@ enum class StringCap {
   kBlink,
   kNel,
   kCud,
-  kCuu
+  kCuu,
+  kCsr,
+  kSmam
 };
 
 // A boolean or a number: its name and its position in the compiled format.
@@ -118,6 +126,7 @@ inline constexpr Params kOne[] = {{1, 0}};
 inline constexpr Params kCounts[] = {{2, 0}, {9, 0}, {80, 0}};
 inline constexpr Params kRepeats[] = {{'x', 2}, {'x', 9}, {'x', 80}};
 inline constexpr Params kNone[] = {{0, 0}};
+inline constexpr Params kRegions[] = {{0, 24}, {4, 9}, {0, 79}};
 inline constexpr Params kTextColours[] = {{0, 0},  {1, 0},  {2, 0},  {3, 0}, {4, 0},  {5, 0},
                                           {6, 0},  {7, 0},  {8, 0},  {9, 0}, {10, 0}, {11, 0},
                                           {12, 0}, {13, 0}, {14, 0}, {15, 0}};
@@ -147,9 +156,11 @@ inline constexpr KnownForm kNel[] = {
      Control::kNextLine}};
 inline constexpr KnownForm kCud[] = {{"\x1b[%p1%dB", Control::kDown}};
 inline constexpr KnownForm kCuu[] = {{"\x1b[%p1%dA", Control::kUp}};
+inline constexpr KnownForm kCsr[] = {{"\x1b[%i%p1%d;%p2%dr", Control::kMargins}};
+inline constexpr KnownForm kSmam[] = {{"\x1b[?7h", Control::kAutoWrap}};
 }  // namespace forms
 
-inline constexpr std::array<StringRow, 12> kStringRows = {{
+inline constexpr std::array<StringRow, 14> kStringRows = {{
     {StringCap::kCup, "cup", 10, Control::kPosition, 2, samples::kPositions, forms::kCup,
      &TerminalTraits::cursor_addressing},
     {StringCap::kCuf, "cuf", 112, Control::kForward, 1, samples::kCounts, forms::kCuf,
@@ -174,6 +185,10 @@ inline constexpr std::array<StringRow, 12> kStringRows = {{
      &TerminalTraits::vertical},
     {StringCap::kCuu, "cuu", 114, Control::kUp, 1, samples::kCounts, forms::kCuu,
      &TerminalTraits::vertical},
+    {StringCap::kCsr, "csr", 3, Control::kMargins, 2, samples::kRegions, forms::kCsr,
+     &TerminalTraits::margins},
+    {StringCap::kSmam, "smam", 151, Control::kAutoWrap, 0, samples::kNone, forms::kSmam,
+     &TerminalTraits::wrap_mode},
 }};
 
 // Each table stands in the order of its enum, so a capability's row is

@@ -16,6 +16,7 @@ constexpr char kRepeatFinal = 'b';          // REP
 constexpr char kEraseCharsFinal = 'X';      // ECH
 constexpr char kEraseFinal = 'J';           // ED
 constexpr char kAttributesFinal = 'm';      // SGR
+constexpr char kMarginsFinal = 'r';         // DECSTBM
 constexpr int kEraseAll = 2;
 constexpr int kFirstBright = 8;
 constexpr int kTextBase = 30;
@@ -161,6 +162,15 @@ std::string ecma48(Control control, int first, int second) {
     case Control::kBold: sgr.add(kBoldParam); break;
     case Control::kBlink: sgr.add(kBlinkParam); break;
     case Control::kReset: out = kResetAttributes; break;
+    case Control::kMargins: {
+      Csi csi;
+      csi.add(first + 1);
+      csi.add(";");
+      csi.add(second + 1);
+      csi.append_to(out, kMarginsFinal);
+      break;
+    }
+    case Control::kAutoWrap: out = kAutoWrapOn; break;
   }
   if (!sgr.empty()) sgr.append_to(out);
   return out;

@@ -28,7 +28,9 @@ enum class Control {
   kIndexedBackground,
   kBold,
   kBlink,
-  kReset,  // sgr0
+  kReset,     // sgr0
+  kMargins,   // csr: DECSTBM, the scroll region from row to row (from 0)
+  kAutoWrap,  // smam: DECAWM set, writing past the last column wraps
 };
 
 // The bytes frames send for `control` alone. The parameters are those of
@@ -43,6 +45,13 @@ inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 inline constexpr std::string_view kNextLine =
     "\x1b"
     "E";
+
+// What an earlier program may have left that frames rely on, set back to
+// the terminal's own defaults: the scroll region as the whole screen
+// (DECSTBM with its parameters left out, which also homes the cursor),
+// and auto wrap on (DECAWM).
+inline constexpr std::string_view kWholeScreenMargins = "\x1b[r";
+inline constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
 
 // A cursor position, 0-based. The coordinates that ECMA-48 defaults to 1
 // are left out unless `both` asks for them.

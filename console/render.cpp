@@ -26,7 +26,9 @@ constexpr int kBackgrounds = 8;
 constexpr std::array<int, 8> kAnsiOfDos = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kFirstBright = 8;
 // Line ends as the terminal's output processing expects them.
-constexpr std::string_view kLineEnd = "\n";
+// Sent whole: a terminal set -onlcr would take a line feed alone as a
+// step down in the same column.
+constexpr std::string_view kLineEnd = "\r\n";
 // About the bytes of a clear: below that many cells saved, not worth it.
 constexpr int kEraseWorth = 2;
 // Rough sizes for weighing an erase under the glyphs: a move down a few
@@ -61,13 +63,6 @@ constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00},
 // A space and a zero byte both show as an empty cell, whose text colour
 // cannot be seen.
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
-
-bool is_blank_row(const Screen& screen, int row) {
-  for (int col = 0; col < kColumns; ++col) {
-    if (!is_blank(screen.at(row, col).ch)) return false;
-  }
-  return true;
-}
 
 int visible_rows(TerminalSize size) { return std::min(size.rows, kRows); }
 int visible_cols(TerminalSize size) { return std::min(size.cols, kColumns); }
@@ -160,15 +155,21 @@ class Renderer::Painter {
     const int rows = visible_rows(state_.size);
     std::array<unsigned, kRows> settled;  // per row, the backgrounds right
     settled.fill(1U << screen_bg);
+    std::array<Segments, kRows> segments;
+    std::array<Stretch, kRows> stretches{};
+    for (int row = 0; row < rows; ++row) {
+      const auto r = static_cast<std::size_t>(row);
+      segments_of(row, segments[r]);
+      stretches[r] = stretch_of(segments[r], settled[r]);
+    }
     for (int layer = 0; layer < kBackgrounds; ++layer) {
-      std::array<Stretch, kRows> stretches{};
+      // A row's stretch changes only once the row has had one erased.
       std::array<int, kBackgrounds> first_row;
       first_row.fill(kRows);
       for (int row = 0; row < rows; ++row) {
-        const auto r = static_cast<std::size_t>(row);
-        stretches[r] = stretch_of(row, settled[r]);
-        if (stretches[r].bg < 0 || !stretches[r].leads()) continue;
-        int& first = first_row[static_cast<std::size_t>(stretches[r].bg)];
+        const Stretch& stretch = stretches[static_cast<std::size_t>(row)];
+        if (stretch.bg < 0 || !stretch.leads()) continue;
+        int& first = first_row[static_cast<std::size_t>(stretch.bg)];
         first = std::min(first, row);
       }
       std::array<int, kBackgrounds> order;
@@ -197,7 +198,9 @@ class Renderer::Painter {
           move_to(row, stretch.first, false);
           put_erase_chars(out_, stretch.end - stretch.first);
           std::fill(front_row(row) + stretch.first, front_row(row) + stretch.end, blank_look(bg));
-          settled[static_cast<std::size_t>(row)] |= 1U << bg;
+          const auto r = static_cast<std::size_t>(row);
+          settled[r] |= 1U << bg;
+          stretches[r] = stretch_of(segments[r], settled[r]);
         }
       }
     }
@@ -219,10 +222,34 @@ class Renderer::Painter {
           ++col;
           continue;
         }
-        col += put_run(row, col, run_length(row, col));
+        const int count = run_length(row, col);
+        col += put_run(row, col, count);
+        if (count == 1 && !is_blank_look(back[col - 1])) col = put_text(row, col, back[col - 1]);
       }
     }
     move_to(target_.row, target_.col, false);
+  }
+
+  // After a cell of text, the single cells of text that follow it in the
+  // same attributes, each its glyph alone: the cursor stands there and the
+  // pen is right, as put_run would find them.
+  int put_text(int row, int col, Look previous) {
+    const int cols = visible_cols(state_.size);
+    Look* front = front_row(row);
+    const Look* back = back_row(row);
+    const Look attributes = previous & ~kChBits;
+    for (; col < cols && front[col] != back[col]; ++col) {
+      const Look look = back[col];
+      if (is_blank_look(look) || (look & ~kChBits) != attributes) break;
+      if (col + 1 < cols && back[col + 1] == look) break;  // a run, which may repeat
+      const Cursor& at = state_.cursor;
+      if (!at.known || at.wrap_pending || at.at.row != row || at.at.col != col) break;
+      if (reaches_last_cell(row, col, 1)) break;
+      out_ += glyphs_[cell_of(look).ch];
+      front[col] = look;
+      state_.cursor = after_glyphs(row, col + 1);
+    }
+    return col;
   }
 
   Look* front_row(int row) const { return front_ + index(row, 0); }
@@ -261,67 +288,101 @@ class Renderer::Painter {
     bool leads() const { return runs >= 2 && worth > 0; }
     bool joins() const { return worth > 0; }
   };
+  // A row as runs: of blanks of one background, or of other cells.
+  struct Segment {
+    std::uint8_t first;
+    std::uint8_t end;
+    std::uint8_t bg;  // of a blank run, or of the first cell of another
+    bool blank;
+  };
+  static constexpr std::size_t kMostSegments = 32;
+  struct Segments {
+    std::array<Segment, kMostSegments> at;
+    std::size_t size = 0;  // 0: more runs than that, left to the glyphs
+  };
+
+  // Rows of one look, common on a screen, are one run at once.
+  void segments_of(int row, Segments& row_runs) const {
+    const int cols = visible_cols(state_.size);
+    const Look* back = back_row(row);
+    row_runs.size = 0;
+    if (std::equal(back + 1, back + cols, back)) {
+      row_runs.at[row_runs.size++] =
+          Segment{0, static_cast<std::uint8_t>(cols), cell_of(back[0]).bg, is_blank_look(back[0])};
+      return;
+    }
+    for (int col = 0; col < cols;) {
+      const Look look = back[col];
+      const bool blank = is_blank_look(look);
+      int end = col + 1;
+      if (blank) {
+        while (end < cols && back[end] == look) ++end;
+      } else {
+        while (end < cols && !is_blank_look(back[end])) ++end;
+      }
+      if (row_runs.size == kMostSegments) {
+        row_runs.size = 0;
+        return;
+      }
+      row_runs.at[row_runs.size++] = Segment{
+          static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(end), cell_of(look).bg, blank};
+      col = end;
+    }
+  }
+
   // The row's stretch for underpaint(): its commonest blank background
   // of those not `settled` (a bit each), from the first such blank to the
   // last, where that holds no settled blank, with what erasing it first
   // saves the glyphs after it.
-  Stretch stretch_of(int row, unsigned settled) const {
-    const int cols = visible_cols(state_.size);
-    const Look* back = back_row(row);
+  Stretch stretch_of(const Segments& row, unsigned settled) const {
     std::array<int, kBackgrounds> count{};
-    for (int col = 0; col < cols; ++col) {
-      if (is_blank_look(back[col])) ++count[cell_of(back[col]).bg];
+    for (std::size_t i = 0; i < row.size; ++i) {
+      const Segment& segment = row.at[i];
+      if (segment.blank) count[segment.bg] += segment.end - segment.first;
     }
     for (int bg = 0; bg < kBackgrounds; ++bg) {
       if ((settled >> bg & 1U) != 0) count[static_cast<std::size_t>(bg)] = 0;
     }
     const auto most = std::max_element(count.begin(), count.end());
     if (*most == 0) return {};
-    const int bg = static_cast<int>(most - count.begin());
-    const Look blank = blank_look(bg);
-    const Look* first = std::find(back, back + cols, blank);
-    const Look* end =
-        std::find(std::make_reverse_iterator(back + cols), std::make_reverse_iterator(first), blank)
-            .base();
-    for (const Look* cell = first; cell != end; ++cell) {
-      if (is_blank_look(*cell) && (settled >> cell_of(*cell).bg & 1U) != 0) return {};
+    const auto bg = static_cast<std::uint8_t>(most - count.begin());
+    std::size_t first = 0;
+    while (!(row.at[first].blank && row.at[first].bg == bg)) ++first;
+    std::size_t last = row.size - 1;
+    while (!(row.at[last].blank && row.at[last].bg == bg)) --last;
+    for (std::size_t i = first; i <= last; ++i) {
+      if (row.at[i].blank && (settled >> row.at[i].bg & 1U) != 0) return {};
     }
-    Stretch stretch{bg, static_cast<int>(first - back), static_cast<int>(end - back)};
-    weigh(stretch, back);
+    Stretch stretch{bg, row.at[first].first, row.at[last].end, 0, 0};
+    weigh(stretch, row, first, last);
     return stretch;
   }
 
   // What painting the stretch's blanks with the glyphs costs, less what
   // erasing the stretch in its layer and moving over its blanks costs:
   // in the glyph pass a blank run before text is a glyph run, or an erase
-  // and the move over it, and costs its background again where the cell
+  // and the move over it, and costs its background again where the run
   // after it has another; the first run needs no move over it (the move
   // to the text replaces the move to the run), the last no move past it.
   // A stretch of one run would need a move of its own there.
-  void weigh(Stretch& stretch, const Look* back) const {
-    const Look blank = blank_look(stretch.bg);
-    const int length = stretch.end - stretch.first;
+  void weigh(Stretch& stretch, const Segments& row, std::size_t first, std::size_t last) const {
     int by_glyphs = 0;
-    int by_layer = static_cast<int>(erase_chars_size(length)) + kLayerMove;
-    for (int col = stretch.first; col < stretch.end;) {
-      if (back[col] != blank) {
-        ++col;
-        continue;
-      }
-      const int start = col;
-      while (col < stretch.end && back[col] == blank) ++col;
-      const int cells = col - start;
+    int by_layer = static_cast<int>(erase_chars_size(stretch.end - stretch.first)) + kLayerMove;
+    for (std::size_t i = first; i <= last; ++i) {
+      const Segment& run = row.at[i];
+      if (!run.blank || run.bg != stretch.bg) continue;
+      const int cells = run.end - run.first;
       const int glyphs = blank_glyphs_size(cells);
       const int erase = static_cast<int>(erase_chars_size(cells));
-      if (start == stretch.first && col == stretch.end) {
+      if (i == first && i == last) {
         by_glyphs += kRowMove + std::min(glyphs, erase);
-      } else if (col == stretch.end) {
+      } else if (i == last) {
         by_glyphs += std::min(glyphs, erase);
       } else {
         const int over = static_cast<int>(forward_size(cells));
-        by_glyphs += cell_of(back[col]).bg != stretch.bg ? kSgrSize : 0;
-        by_glyphs += start == stretch.first ? glyphs : std::min(glyphs, erase + over);
-        by_layer += start == stretch.first ? 0 : over;
+        by_glyphs += row.at[i + 1].bg != stretch.bg ? kSgrSize : 0;
+        by_glyphs += i == first ? glyphs : std::min(glyphs, erase + over);
+        by_layer += i == first ? 0 : over;
       }
       ++stretch.runs;
     }
@@ -696,7 +757,7 @@ void Renderer::look_at(const Screen& screen) {
 const std::string& Renderer::frame(const Screen& screen, TerminalSize size) {
   out_.clear();
   if (!traits_.cursor_addressing) {
-    text_frame(screen);
+    text_frame(screen, size);
     return out_;
   }
   frame_on_screen(screen, size);
@@ -727,8 +788,13 @@ const std::string& Renderer::final_frame(const Screen& screen, TerminalSize size
 
 bool Renderer::can_erase() const { return traits_.bce || traits_.colours == ColourMode::kNone; }
 
-// The first frame clears whatever the terminal held before.
+// The first frame clears whatever the terminal held before, after setting
+// back the scroll region and wrap mode an earlier program may have left
+// (a region would make NEL scroll part of the screen, no wrap would pile
+// the row's next character on its last column).
 void Renderer::first_frame(const Screen& screen) {
+  if (traits_.margins) out_ += kWholeScreenMargins;
+  if (traits_.wrap_mode && traits_.deferred_wrap) out_ += kAutoWrapOn;
   Painter painter(*this);
   if (can_erase()) {
     const std::array<int, kBackgrounds> blanks = blanks_by_background(back_.data(), state_.size);
@@ -773,20 +839,28 @@ void Renderer::next_frame(const Screen& screen) {
 }
 
 // Plain text: the rows down to the last one with text, each without its
-// trailing blanks; nothing when that text is what the last frame sent.
-void Renderer::text_frame(const Screen& screen) {
+// trailing blanks, as far as the terminal's size holds them (a row cut at
+// its width, rows below its height left out), so that nothing wraps or
+// scrolls; nothing when that text is what the last frame sent.
+void Renderer::text_frame(const Screen& screen, TerminalSize size) {
+  const int rows = std::max(visible_rows(size), 1);
+  const int cols = std::max(visible_cols(size), 1);
   std::string text;
   std::size_t last_text = 0;  // the end of the last row with text
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < rows; ++row) {
     std::size_t end = text.size();
-    for (int col = 0; col < kColumns; ++col) {
+    bool has_text = false;
+    for (int col = 0; col < cols; ++col) {
       const std::uint8_t ch = screen.at(row, col).ch;
       text += glyphs_[ch];
-      if (!is_blank(ch)) end = text.size();
+      if (!is_blank(ch)) {
+        end = text.size();
+        has_text = true;
+      }
     }
     text.resize(end);
     text += kLineEnd;
-    if (end > 0 && !is_blank_row(screen, row)) last_text = text.size();
+    if (has_text) last_text = text.size();
   }
   text.resize(last_text);
   if (text == text_) return;

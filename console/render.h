@@ -112,7 +112,7 @@ class Renderer {
   void look_at(const Screen& screen);
   void first_frame(const Screen& screen);
   void next_frame(const Screen& screen);
-  void text_frame(const Screen& screen);
+  void text_frame(const Screen& screen, TerminalSize size);
 
   TerminalTraits traits_;
   GlyphTable glyphs_;

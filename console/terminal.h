@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -38,6 +39,10 @@ TerminalSize size_from_environment(const char* lines, const char* columns);
 
 class Terminal {
  public:
+  // At exit, how long a terminal that is not ready may take for each
+  // write; standard output, redirected, gets as long for each.
+  static constexpr std::chrono::milliseconds kExitPatience{1000};
+
   // The process's controlling terminal; without one, standard output where
   // that is a terminal; null when there is neither. Opened on a
   // description of its own and non-blocking, so that a terminal whose
@@ -45,11 +50,15 @@ class Terminal {
   static std::unique_ptr<Terminal> open();
 
   // Takes ownership of `fd`, a terminal. With `waits_for_room`, a full
-  // terminal is waited for as long as it takes; otherwise a frame that
-  // does not get through at once is given up. `unreported` is the size
-  // drawn for while the terminal reports none.
+  // terminal is waited for as long as it takes while the program runs;
+  // otherwise a frame that does not get through at once is given up.
+  // Either way the last frame at exit waits at most a second. `unreported`
+  // is the size drawn for while the terminal reports none. Without
+  // `modes_ours` (not the process's controlling terminal: another
+  // session's, whose shell sets its modes when it likes) the modes are
+  // never changed.
   Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room = false,
-           TerminalSize unreported = {});
+           TerminalSize unreported = {}, bool modes_ours = true);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -68,23 +77,26 @@ class Terminal {
 
   // When in the foreground: the modes are saved and typed keys are no
   // longer echoed; lines and signals work as before, and the keys stay
-  // queued for whoever reads next. Nothing when they are taken already.
-  // Async-signal-safe.
+  // queued for whoever reads next. Nothing when they are taken already,
+  // or are not the program's to change. Async-signal-safe.
   void take();
   // One frame. A frame that does not get through whole, or not at all
   // because the terminal is not ours now, makes the next one repaint
   // everything; false then. While the terminal is waited for, the signal
   // mask is `wait_mask` (if given), so that held-back signals act then.
   bool show(const Screen& screen, const sigset_t* wait_mask = nullptr);
-  // The last frame, attributes reset, saved modes back; nothing at all
-  // when the terminal is not ours now.
+  // The last frame and attributes reset, when the terminal is ours now;
+  // the saved modes back, also in the background, where the modes on the
+  // terminal are still the ones the program set (someone who changed them
+  // since owns them).
   void finish(const Screen& screen, const sigset_t* wait_mask = nullptr);
   // Someone else drew on the terminal: the next frame repaints everything
   // (plain text only where it changed).
   void invalidate() { renderer_.invalidate(Renderer::Shown::kDrawnOver); }
 
   // For a signal's handler: attributes reset, cursor where the last frame
-  // left it, saved modes back; nothing when the terminal is not ours now.
+  // left it, when the terminal is ours now; saved modes back as finish
+  // gives them.
   // Gives up at once on a terminal whose output is stopped.
   // Async-signal-safe.
   void restore_from_signal();
@@ -105,6 +117,7 @@ class Terminal {
   Renderer renderer_;
   bool waits_for_room_;
   TerminalSize unreported_;
+  bool modes_ours_;
   termios saved_{};
   termios quiet_{};
   // The modes are ours (quiet_) and saved_ is owed back. An int, not a

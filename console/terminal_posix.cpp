@@ -23,8 +23,6 @@ namespace console {
 namespace {
 
 constexpr const char* kControllingTerminal = "/dev/tty";
-// At exit, how long a terminal that is not ready may take for each write.
-constexpr std::chrono::milliseconds kExitPatience{1000};
 // In a signal's handler, how long a terminal that is not ready may take
 // for the restoring bytes: a terminal whose output is stopped must not keep
 // the program from ending.
@@ -89,6 +87,7 @@ TerminalSize size_from_environment(const char* lines, const char* columns) {
 
 std::unique_ptr<Terminal> Terminal::open() {
   int fd = ::open(kControllingTerminal, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const bool controlling = fd >= 0;
   // A session without a terminal of its own (setsid) that still writes to
   // one: that one is where the user looks. Opened again by name where it
   // can be, so that its non-blocking mode is not the shell's too.
@@ -102,16 +101,17 @@ std::unique_ptr<Terminal> Terminal::open() {
   if (fd < 0) return nullptr;
   return std::make_unique<Terminal>(
       fd, traits_from_environment(), make_glyph_table(terminal_codeset()), own_description,
-      size_from_environment(std::getenv("LINES"), std::getenv("COLUMNS")));
+      size_from_environment(std::getenv("LINES"), std::getenv("COLUMNS")), controlling);
 }
 
 Terminal::Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room,
-                   TerminalSize unreported)
+                   TerminalSize unreported, bool modes_ours)
     : fd_(fd),
       group_(::getpgrp()),
       renderer_(traits, glyphs),
       waits_for_room_(waits_for_room),
-      unreported_(unreported) {}
+      unreported_(unreported),
+      modes_ours_(modes_ours) {}
 
 Terminal::~Terminal() { ::close(fd_); }
 
@@ -140,7 +140,7 @@ bool Terminal::seen() const { return last_whole_ && !lost_ && in_foreground(); }
 
 void Terminal::take() {
   // Taken already: saved_ holds the modes owed back, not ours.
-  if (modes_taken_ != 0) return;
+  if (modes_taken_ != 0 || !modes_ours_) return;
   if (!in_foreground() || ::tcgetattr(fd_, &saved_) != 0) return;
   quiet_ = saved_;
   quiet_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
@@ -164,8 +164,15 @@ void Terminal::take_again() {
   }
 }
 
+// Only over the modes the program set: another program on the terminal
+// (the shell that took the foreground back, a pager beside the program)
+// may have saved ours as its own and set others since, and those are its
+// to hand back. Called with the console's signals held, which SIGTTOU is
+// one of, so that this works from the background too.
 void Terminal::hand_modes_back() {
-  if (modes_taken_.exchange(0) != 0) ::tcsetattr(fd_, TCSANOW, &saved_);
+  if (modes_taken_.exchange(0) == 0) return;
+  termios now{};
+  if (::tcgetattr(fd_, &now) == 0 && same_modes(now, quiet_)) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 TerminalSize Terminal::size() const {
@@ -196,9 +203,11 @@ bool still_owned(const void* context) {
 bool Terminal::send(std::string_view bytes, const sigset_t* wait_mask, bool at_exit) {
   const FrameOwnership owned{this, &takings_, takings_.load()};
   sys::WriteRules rules;
-  rules.patience = waits_for_room_ ? sys::kWaitForever
-                   : at_exit       ? kExitPatience
-                                   : std::chrono::milliseconds{0};
+  // At exit a stalled terminal (Ctrl-S) must not keep the program from
+  // ending, however long it would be waited for meanwhile.
+  rules.patience = at_exit           ? kExitPatience
+                   : waits_for_room_ ? sys::kWaitForever
+                                     : std::chrono::milliseconds{0};
   rules.wait_mask = wait_mask;
   rules.carry_on = still_owned;
   rules.context = &owned;
@@ -225,8 +234,13 @@ bool Terminal::show(const Screen& screen, const sigset_t* wait_mask) {
 }
 
 void Terminal::finish(const Screen& screen, const sigset_t* wait_mask) {
-  // Ending in the background: the screen and modes are the shell's.
-  if (!in_foreground()) return;
+  // Ending in the background: the screen is the shell's, and so are the
+  // modes unless they are still the ones set here (the group lost the
+  // foreground without a stop: the script that started it ended).
+  if (!in_foreground()) {
+    hand_modes_back();
+    return;
+  }
   // The last frame and the reset in one write. A frame cut short by a stop
   // is sent whole again once the terminal is back; one that does not get
   // through otherwise leaves the reset to be tried on its own.
@@ -239,11 +253,14 @@ void Terminal::finish(const Screen& screen, const sigset_t* wait_mask) {
     renderer_.invalidate(Renderer::Shown::kLost);
     send(renderer_.reset_attributes(), wait_mask, true);
   }
-  if (in_foreground()) hand_modes_back();
+  hand_modes_back();
 }
 
 void Terminal::restore_from_signal() {
-  if (!in_foreground()) return;
+  if (!in_foreground()) {
+    hand_modes_back();
+    return;
+  }
   const std::string_view restore = renderer_.restore_bytes();
   if (modes_taken_ != 0 && !restore.empty()) {
     // A frame cut part-way may have left a sequence open: CAN ends it.

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Just enough of the compiled terminfo format to learn what the renderer
-// relies on: colours, cursor addressing, repeat, erase and attributes; and
-// enough of its parameter language to see what an entry's strings send.
+// relies on: colours, cursor addressing, repeat, erase and attributes
+// (what the entry's strings send is parameters.h's).
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,12 +16,6 @@ namespace console {
 // The capabilities in the bytes of a compiled entry, in the 16-bit or the
 // 32-bit number format; nothing when the bytes are not a well-formed entry.
 std::optional<Capabilities> parse_entry(std::string_view entry);
-
-// `capability` with `params` put in (%p1 the first), as the terminal is
-// to receive it, padding ($<...>) left out; nothing for a string that is
-// not well formed, uses what the language here does not have, or divides
-// where the processor would trap (INT_MIN / -1).
-std::optional<std::string> expand(std::string_view capability, std::initializer_list<int> params);
 
 // The directories that may hold compiled entries, in search order:
 // $TERMINFO, ~/.terminfo, each of $TERMINFO_DIRS, then the system ones.

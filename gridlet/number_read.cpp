@@ -85,10 +85,6 @@ bool Mantissa::accumulate_extended(int digit) {
   return true;
 }
 
-std::uint32_t single_bits(Extended x, std::int32_t e, bool negative) {
-  return magnitude_apart(x, e) | (negative ? kSign : 0);
-}
-
 namespace {
 
 // Count digits join leading at once while it stays below

@@ -58,8 +58,6 @@ struct Mantissa {
 
   static constexpr std::uint64_t kOutOfUse = std::numeric_limits<std::uint64_t>::max();
 
-  Extended value() const { return extended ? x : Extended(leading); }
-
   // Returns false, leaving the value alone, when the digit would overflow it.
   bool accumulate(int digit) {
     if (leading <= kLeadingLimit) [[likely]] {
@@ -77,15 +75,7 @@ struct Mantissa {
   void fraction_digit(int digit) {
     if (accumulate(digit)) e = lowered(e);
   }
-  void apply_exponent(bool negative, std::int32_t magnitude) {
-    e = with_exponent(e, negative, magnitude);
-  }
 };
-
-// x × 10^e in extended arithmetic, negated when negative, as the stored
-// bits of a single-precision value (the largest finite one, signed, when
-// beyond the single range).
-std::uint32_t single_bits(Extended x, std::int32_t e, bool negative);
 
 // Where a number read stands: the part of the number whose byte comes
 // next.

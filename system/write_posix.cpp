@@ -21,6 +21,10 @@ constexpr long long kNanosPerMilli = 1'000'000;
 constexpr long long kNanosPerSecond = 1'000'000'000;
 // A deadline not yet set: no write has found the descriptor full.
 constexpr long long kNoDeadlineYet = -2;
+// How long a run of interrupted writes may go on where the rules set no
+// limit, and the sleep between two of them.
+constexpr std::chrono::milliseconds kInterruptedPatience{1000};
+constexpr long kInterruptedMomentNanos = 10 * kNanosPerMilli;
 
 // The signals a write raises for its own failure.
 sigset_t write_signals() {
@@ -74,27 +78,21 @@ int millis_rounded_up(const timespec& span) {
   return static_cast<int>(std::min<long long>(millis, std::numeric_limits<int>::max()));
 }
 
-// Waits until `fd` takes more or the deadline passes (false then).
-bool wait_ready(int fd, long long deadline, const sigset_t* mask) {
-  timespec limit{};
-  const timespec* timeout = nullptr;
-  if (deadline >= 0) {
-    const long long left = deadline - monotonic_nanos();
-    if (left <= 0) return false;
-    limit = timespec{static_cast<time_t>(left / kNanosPerSecond),
-                     static_cast<long>(left % kNanosPerSecond)};
-    timeout = &limit;
-  }
-  // An interrupting signal counts as ready: the caller looks again.
-  if (fd < FD_SETSIZE) {
-    fd_set writable;
-    FD_ZERO(&writable);
-    FD_SET(fd, &writable);
-    return ::pselect(fd + 1, nullptr, &writable, nullptr, timeout, mask) != 0;
-  }
-  // A descriptor beyond what a select set holds: poll, with the mask set
-  // around it (a signal just before the poll does not cut the wait short,
-  // which the patience still bounds).
+// What is left of the time up to `deadline` (-1: no limit, null).
+const timespec* time_left(long long deadline, timespec& left) {
+  if (deadline < 0) return nullptr;
+  const long long nanos = std::max(deadline - monotonic_nanos(), 0LL);
+  left = timespec{static_cast<time_t>(nanos / kNanosPerSecond),
+                  static_cast<long>(nanos % kNanosPerSecond)};
+  return &left;
+}
+
+bool passed(long long deadline) { return deadline >= 0 && monotonic_nanos() >= deadline; }
+
+// Poll, with the mask set around it (a signal just before the poll does
+// not cut the wait short, which the patience still bounds). A refused
+// poll is a wait that failed: the caller gives up rather than spins.
+bool poll_ready(int fd, const timespec* timeout, const sigset_t* mask) {
   sigset_t before;
   if (mask != nullptr) ::sigprocmask(SIG_SETMASK, mask, &before);
   pollfd ready{fd, POLLOUT, 0};
@@ -102,14 +100,55 @@ bool wait_ready(int fd, long long deadline, const sigset_t* mask) {
   const int saved = errno;
   if (mask != nullptr) ::sigprocmask(SIG_SETMASK, &before, nullptr);
   errno = saved;
-  return found != 0;
+  return found > 0 || (found < 0 && saved == EINTR);
 }
 
-// The patience runs from the first time the descriptor is found full: most
-// writes never are, and need no clock.
-long long deadline_from_now(const WriteRules& rules) {
-  if (rules.patience < std::chrono::milliseconds::zero()) return -1;
-  return monotonic_nanos() + static_cast<long long>(rules.patience.count()) * kNanosPerMilli;
+// Waits until `fd` takes more or the deadline passes (false then).
+bool wait_ready(int fd, long long deadline, const sigset_t* mask) {
+  if (passed(deadline)) return false;
+  timespec left{};
+  const timespec* timeout = time_left(deadline, left);
+  // An interrupting signal counts as ready: the caller looks again.
+  if (fd < FD_SETSIZE) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(fd, &writable);
+    const int found = ::pselect(fd + 1, nullptr, &writable, nullptr, timeout, mask);
+    if (found >= 0 || errno == EINTR) return found != 0;
+    // Refused (out of memory, say): poll instead, as for a descriptor
+    // beyond what a select set holds.
+  }
+  return poll_ready(fd, timeout, mask);
+}
+
+// After an interrupted write: a moment's sleep with the signals let in, so
+// that one which ends the program acts, and a descriptor that fails every
+// write so (fault injection, a broken driver) is not spun on. False once
+// the deadline has passed.
+bool pause_after_interruption(long long deadline, const sigset_t* mask) {
+  if (passed(deadline)) return false;
+  timespec left{};
+  const timespec* until_deadline = time_left(deadline, left);
+  timespec moment{0, kInterruptedMomentNanos};
+  if (until_deadline != nullptr && until_deadline->tv_sec == 0 &&
+      until_deadline->tv_nsec < moment.tv_nsec) {
+    moment = *until_deadline;
+  }
+  sleep_letting_in(moment, mask);
+  return true;
+}
+
+// The patience runs from the first time the descriptor is found full or a
+// write is interrupted: most writes never are, and need no clock. A run of
+// interruptions has a limit even where a full descriptor has none: a
+// descriptor that only ever fails so will not take the bytes.
+long long deadline_from_now(const WriteRules& rules, bool interrupted) {
+  std::chrono::milliseconds patience = rules.patience;
+  if (patience < std::chrono::milliseconds::zero()) {
+    if (!interrupted) return -1;
+    patience = kInterruptedPatience;
+  }
+  return monotonic_nanos() + static_cast<long long>(patience.count()) * kNanosPerMilli;
 }
 
 // The loop itself, errno saying why it stopped short.
@@ -128,9 +167,20 @@ bool write_all_or_errno(int fd, std::string_view bytes, const WriteRules& rules)
       bytes.remove_prefix(static_cast<std::size_t>(put));
       continue;
     }
-    if (put < 0 && errno == EINTR) continue;
+    // The first interruption is tried again at once, as a signal that came
+    // with a handler of its own would have it; the next ones wait a moment
+    // each, within the patience.
+    if (put < 0 && errno == EINTR) {
+      if (deadline == kNoDeadlineYet) {
+        deadline = deadline_from_now(rules, true);
+        continue;
+      }
+      if (pause_after_interruption(deadline, rules.wait_mask)) continue;
+      errno = EINTR;
+      return false;
+    }
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (deadline == kNoDeadlineYet) deadline = deadline_from_now(rules);
+      if (deadline == kNoDeadlineYet) deadline = deadline_from_now(rules, false);
       if (wait_ready(fd, deadline, rules.wait_mask)) continue;
       errno = EAGAIN;
       return false;

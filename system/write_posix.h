@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The one write loop on POSIX systems: every write the programs make to a
 // descriptor goes through write_all, whose rules are these.
-//   - An interrupted write (EINTR) is tried again.
+//   - An interrupted write (EINTR) is tried again: at once the first time,
+//     then after a moment's sleep each time with the rules' signal mask in
+//     force, so that a signal held back for the writes acts, up to the
+//     rules' patience (a second where that has no limit).
 //   - A descriptor that is not ready (EAGAIN) is waited for, up to the
-//     rules' patience, with the rules' signal mask in force meanwhile.
+//     rules' patience, with the rules' signal mask in force meanwhile. A
+//     refused wait (pselect and poll failing) gives up, never spins.
 //   - Before each write, the rules may give up the rest (carry_on).
 //   - Any other failure loses the rest of the bytes.
 //   - With hold_signals, the SIGPIPE or SIGXFSZ a write raises is taken
@@ -38,8 +42,8 @@ struct WriteRules {
 };
 
 // Writes all of `bytes` to `handle` by the rules above. True when every
-// byte went out; otherwise `reason`, and errno, say why (EAGAIN: patience
-// ran out; ECANCELED: carry_on gave up), and the rest is lost.
+// byte went out; otherwise `reason`, and errno, say why (EAGAIN or EINTR:
+// patience ran out; ECANCELED: carry_on gave up), and the rest is lost.
 // Async-signal-safe without hold_signals.
 bool write_all(Handle handle, std::string_view bytes, int& reason, const WriteRules& rules = {});
 

@@ -7,7 +7,7 @@
 set -eu
 
 packages="cmake make g++ libgtest-dev libbenchmark-dev libmpfr-dev libgmp-dev
-          tmux mandoc groff-base dpkg-dev binutils ncurses-term dash zsh $*"
+          tmux mandoc groff-base dpkg-dev binutils ncurses-term dash zsh strace $*"
 
 if ! command -v dpkg-query >/dev/null; then
   echo "not a Debian system: install the equivalents of: $(echo $packages)" >&2

@@ -183,6 +183,17 @@ void AnsiScreen::sequence(std::string_view params, char final) {
       }
       break;
     case 'm': select_graphic(n); return;
+    case 'r':
+      // The scroll region back to the whole screen, the one this emulator
+      // has; it homes the cursor.
+      if (!params.empty()) break;
+      row_ = 0;
+      col_ = 0;
+      pending_wrap_ = false;
+      return;
+    case 'h':
+      if (params == "?7") return;  // auto wrap on, as this emulator always wraps
+      break;
     default: break;
   }
   complaints_.push_back("sequence " + std::string(params) + final);

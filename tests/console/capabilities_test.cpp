@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console/parameters.h"
 #include "console/terminfo.h"
 
 namespace console {

@@ -42,6 +42,36 @@ TEST(RendererFirstFrame, WithBceErasesToTheMostCommonBlankBackground) {
   EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0;46m" + kEsc + "2J" + kEsc + "H");
 }
 
+// What an earlier program left (a scroll region, auto wrap off) is set
+// back before each frame that paints everything, where the entry can:
+// the region always, the wrap where the frames rely on its deferred form.
+TEST(RendererFirstFrame, SetsBackTheScrollRegionAndTheWrapItReliesOn) {
+  struct Case {
+    const char* name;
+    bool margins, wrap_mode, deferred_wrap;
+    const char* prefix;
+  };
+  for (const Case& c : {Case{"both", true, true, true, "\x1b[r\x1b[?7h"},
+                        Case{"no smam", true, false, true, "\x1b[r"},
+                        Case{"wrap not relied on", true, true, false, "\x1b[r"},
+                        Case{"neither", false, false, true, ""}}) {
+    TerminalTraits traits{ColourMode::kAnsi16, true};
+    traits.margins = c.margins;
+    traits.wrap_mode = c.wrap_mode;
+    traits.deferred_wrap = c.deferred_wrap;
+    Renderer renderer(traits, utf8_glyphs());
+    Renderer plain(TerminalTraits{ColourMode::kAnsi16, true}, utf8_glyphs());
+    Screen screen;
+    write(screen, "card");
+    const std::string expected = c.prefix + plain.frame(screen, {});
+    EXPECT_EQ(renderer.frame(screen, {}), expected) << c.name;
+    write(screen, "!");
+    EXPECT_EQ(renderer.frame(screen, {}).find("\x1b[r"), std::string::npos) << c.name;
+    renderer.invalidate(Renderer::Shown::kDrawnOver);
+    EXPECT_EQ(renderer.frame(screen, {}).rfind(c.prefix, 0), 0u) << c.name;
+  }
+}
+
 TEST(RendererFirstFrame, WithoutBceWritesEveryCell) {
   Screen screen;
   Renderer renderer = make_renderer(ColourMode::kAnsi16, false);
@@ -576,12 +606,36 @@ TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
   write(screen, "\r\n  Title   \r\n\r\n");
   screen.console_write(std::string_view("\xC9\xCD\x00\x1B", 4));
   const std::string out = renderer.frame(screen, {});
-  EXPECT_EQ(out, "\n  Title\n\n╔═ ←\n");
+  EXPECT_EQ(out, "\r\n  Title\r\n\r\n╔═ ←\r\n");
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(renderer.frame(screen, {}), "");  // nothing new to show
   screen.clear();
   write(screen, "next");
-  EXPECT_EQ(renderer.frame(screen, {}), "next\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "next\r\n");
+}
+
+// A smaller terminal gets the part that fits: each row cut at its width,
+// the rows below its height left out, so nothing wraps or scrolls.
+TEST(RendererText, CutToTheTerminalsSize) {
+  TerminalTraits traits;
+  traits.colours = ColourMode::kNone;
+  traits.cursor_addressing = false;
+  Screen screen;
+  write(screen, "first row, long\r\nsecond\r\n\r\nfourth");
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{"the whole screen", {}, "first row, long\r\nsecond\r\n\r\nfourth\r\n"},
+           Case{"narrower", {25, 6}, "first\r\nsecond\r\n\r\nfourth\r\n"},
+           Case{"lower", {2, 80}, "first row, long\r\nsecond\r\n"},
+           Case{"both, blank tail dropped", {3, 3}, "fir\r\nsec\r\n"},
+       }) {
+    Renderer renderer = make_renderer(traits);
+    EXPECT_EQ(renderer.frame(screen, c.size), c.text) << c.name;
+  }
 }
 
 // Printed text is never drawn over there, only scrolled on: a resize or
@@ -592,13 +646,13 @@ TEST(RendererText, AfterBeingDrawnOverSendsTheTextOnlyIfItChanged) {
   Renderer renderer(traits, utf8_glyphs());
   Screen screen;
   write(screen, "card");
-  EXPECT_EQ(renderer.frame(screen, {}), "card\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "card\r\n");
   renderer.invalidate(Renderer::Shown::kDrawnOver);
   EXPECT_EQ(renderer.frame(screen, {30, 100}), "");
   write(screen, "!");
-  EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "card!\r\n");
   renderer.invalidate(Renderer::Shown::kLost);  // a frame that did not get through whole
-  EXPECT_EQ(renderer.frame(screen, {}), "card!\n");
+  EXPECT_EQ(renderer.frame(screen, {}), "card!\r\n");
 }
 
 // The strings of an entry of the xterm kind, as its terminfo source
@@ -621,7 +675,34 @@ Capabilities xterm_like() {
   caps[StringCap::kNel] =
       "\x1b"
       "E";
+  caps[StringCap::kCsr] = "\x1b[%i%p1%d;%p2%dr";
+  caps[StringCap::kSmam] = "\x1b[?7h";
   return caps;
+}
+
+// The scroll region and the wrap mode are set back where the entry can
+// set them, and only in its usual forms.
+TEST(TraitsFromTerminfo, MarginsAndWrapModeFollowTheEntry) {
+  const Capabilities xterm = xterm_like();
+  Capabilities no_smam = xterm;  // as tmux-256color
+  no_smam[StringCap::kSmam].clear();
+  Capabilities other_csr = xterm;  // a region set some other way
+  other_csr[StringCap::kCsr] = "\x1b[%p1%d;%p2%dr";
+  Capabilities other_smam = xterm;
+  other_smam[StringCap::kSmam] = "\x1b[?7l";
+  struct Case {
+    const char* name;
+    std::optional<Capabilities> caps;
+    bool margins, wrap_mode;
+  };
+  for (const Case& c :
+       {Case{"xterm", xterm, true, true}, Case{"no smam", no_smam, true, false},
+        Case{"other csr", other_csr, false, true}, Case{"other smam", other_smam, true, false},
+        Case{"unknown", std::nullopt, false, false}}) {
+    const TerminalTraits got = traits_from_terminfo(c.caps, ColourMode::kAnsi16);
+    EXPECT_EQ(got.margins, c.margins) << c.name;
+    EXPECT_EQ(got.wrap_mode, c.wrap_mode) << c.name;
+  }
 }
 
 TEST(TraitsFromTerminfo, FollowTheEntry) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "console/parameters.h"
+
 namespace console {
 namespace {
 

@@ -3,6 +3,9 @@
 # One scenario of the DOS build in DOSBox, checked against the golden
 # pictures and the Linux build:
 #   tests/dos/check.sh SCENARIO DOS_BUILD DOS_SCREEN LINUX_BUILD
+# With DOS_EMULATOR=dosbox-x it runs in DOSBox-X instead
+# (tests/dos/dosbox_x.sh, whose DOSBOX_CPU and DOSBOX_FPU choose the
+# processor and whether it has a floating-point unit).
 # DOS_BUILD is the DOS build folder, DOS_SCREEN the comparer
 # (dos_screen), LINUX_BUILD the ordinary build with the programs.
 #   runtime           the DOS runtime's own checks (RTCHECK)
@@ -39,6 +42,10 @@
 #                     /? with FUNCTION.DAT there: status 0, no FUNCTION.TXT
 #   gridlet_mono      a monochrome adapter: refused, status 3, no file
 #                     made
+#   cpu_refused       on a processor before the 386 (DOSBox-X): each program
+#                     says what it needs, ERRORLEVEL 3, no file made
+#   cpu_runs          on a 386 or later: each program runs, function.txt as
+#                     the Linux build writes it
 set -eu
 scenario=$1
 dos_build=$2
@@ -52,6 +59,15 @@ trap 'rm -rf "$scratch"' EXIT
 cp "$dos_build/cardlet/cardlet.com" "$scratch/CARDLET.COM"
 cp "$dos_build/gridlet/gridlet.exe" "$scratch/GRIDLET.EXE"
 cp "$dos_build/tests/dos/snap.com" "$scratch/SNAP.COM"
+cp "$dos_build/tests/dos/screen.com" "$scratch/SCREEN.COM"
+
+# The emulator the lines run in.
+run_dos() {
+  case ${DOS_EMULATOR:-dosbox} in
+    dosbox-x) "$here/dosbox_x.sh" "$@" ;;
+    *) "$here/dosbox.sh" "$@" ;;
+  esac
+}
 
 failed=0
 fail() {
@@ -128,16 +144,21 @@ help_is() {
   cmp "$expected" "$scratch/$file" || fail "$file differs from: $* (with $program's last line)"
 }
 
+# The text of a screen SCREEN.COM kept, one line a row.
+screen_text() {
+  od -An -v -tu1 -w2 "$1" | awk '{ printf "%c", $1 } NR % 80 == 0 { print "" }'
+}
+
 # 18.2 ticks a second: tick 27 is half way through the three-second card.
 case $scenario in
   runtime)
     cp "$dos_build/tests/dos/rtcheck.com" "$scratch/RTCHECK.COM"
-    "$here/dosbox.sh" "$scratch" "SET RTCHECK_VALUE=A=B" "SNAP 1000 RT RTCHECK.COM one two > RT.TXT"
+    run_dos "$scratch" "SET RTCHECK_VALUE=A=B" "SNAP 1000 RT RTCHECK.COM one two > RT.TXT"
     tr -d '\r' <"$scratch/RT.TXT" 2>/dev/null || fail "no RT.TXT"
     status_is RT 0
     ;;
   cardlet_card)
-    "$here/dosbox.sh" "$scratch" "SNAP 27 CARD CARDLET.COM" "SNAP /N 27 NIGHT CARDLET.COM"
+    run_dos "$scratch" "SNAP 27 CARD CARDLET.COM" "SNAP /N 27 NIGHT CARDLET.COM"
     for run in CARD NIGHT; do
       screen_is $run.MID title_card_pause.txt
       screen_is $run.END title_card_after.txt
@@ -146,12 +167,12 @@ case $scenario in
     done
     ;;
   cardlet_no_pause)
-    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 QUICK CARDLET.COM"
+    run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 QUICK CARDLET.COM"
     screen_is QUICK.END title_card_after.txt
     status_is QUICK 0
     ;;
   cardlet_break)
-    "$here/dosbox.sh" "$scratch" "SNAP /C 27 BREAK CARDLET.COM" "SNAP /2 27 TWO CARDLET.COM" \
+    run_dos "$scratch" "SNAP /C 27 BREAK CARDLET.COM" "SNAP /2 27 TWO CARDLET.COM" \
       "SNAP /B 27 BRK CARDLET.COM"
     for run in BREAK TWO BRK; do
       screen_is $run.MID title_card_pause.txt
@@ -161,7 +182,7 @@ case $scenario in
     done
     ;;
   cardlet_rows)
-    "$here/dosbox.sh" "$scratch" "SNAP /L /C 27 BREAK CARDLET.COM" "SET GRIDLET_NO_PAUSE=1" \
+    run_dos "$scratch" "SNAP /L /C 27 BREAK CARDLET.COM" "SET GRIDLET_NO_PAUSE=1" \
       "SNAP /L 1000 QUICK CARDLET.COM"
     status_is BREAK 130
     video_is BREAK "3 49 0 1"
@@ -170,7 +191,7 @@ case $scenario in
     ;;
   cardlet_memory)
     # Paragraphs free: DOS takes some for its copy of the environment.
-    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP /M 3000 1000 SMALL CARDLET.COM" \
+    run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP /M 3000 1000 SMALL CARDLET.COM" \
       "SNAP /M 4096 1000 SHORT CARDLET.COM" "SNAP /M 4200 1000 ENOUGH CARDLET.COM"
     status_is SMALL 3
     memory_kept SMALL
@@ -181,13 +202,13 @@ case $scenario in
     screen_is ENOUGH.END title_card_after.txt
     ;;
   cardlet_mono)
-    DOSBOX_MACHINE=hercules "$here/dosbox.sh" "$scratch" "SNAP 1000 MONO CARDLET.COM"
+    DOSBOX_MACHINE=hercules run_dos "$scratch" "SNAP 1000 MONO CARDLET.COM"
     status_is MONO 3
     ;;
   gridlet_memory)
     cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
-    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP /M 7800 1000 SHORT GRIDLET.EXE" \
-      "SNAP /M 8000 1000 ENOUGH GRIDLET.EXE"
+    run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP /M 7800 1000 SHORT GRIDLET.EXE" \
+      "SNAP /M 8200 1000 ENOUGH GRIDLET.EXE"
     [ ! -e "$scratch/SHORT.ST" ] || fail "GRIDLET.EXE ran in too small a block"
     status_is ENOUGH 0
     memory_kept ENOUGH
@@ -195,12 +216,12 @@ case $scenario in
     ;;
   gridlet_mono)
     cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
-    DOSBOX_MACHINE=hercules "$here/dosbox.sh" "$scratch" "SNAP 1000 MONO GRIDLET.EXE"
+    DOSBOX_MACHINE=hercules run_dos "$scratch" "SNAP 1000 MONO GRIDLET.EXE"
     status_is MONO 3
     [ ! -e "$scratch/FUNCTION.TXT" ] || fail "function.txt was made"
     ;;
   cardlet_help)
-    "$here/dosbox.sh" "$scratch" "CARDLET.COM --help > HELP.TXT" \
+    run_dos "$scratch" "CARDLET.COM --help > HELP.TXT" \
       "CARDLET.COM -h > H.TXT" "CARDLET.COM /? > Q.TXT" "CARDLET.COM --version > VERSION.TXT"
     help_is HELP.TXT CARDLET.COM "$linux_build/cardlet/cardlet" --help
     help_is H.TXT CARDLET.COM "$linux_build/cardlet/cardlet" -h
@@ -209,7 +230,7 @@ case $scenario in
     ;;
   gridlet_done)
     cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
-    "$here/dosbox.sh" "$scratch" "SNAP 27 RUN GRIDLET.EXE"
+    run_dos "$scratch" "SNAP 27 RUN GRIDLET.EXE"
     screen_is RUN.MID title_card_pause.txt
     screen_is RUN.END gridlet_done.txt
     status_is RUN 0
@@ -219,7 +240,7 @@ case $scenario in
     cmp "$scratch/linux/function.txt" "$scratch/FUNCTION.TXT" || fail "function.txt differs"
     ;;
   gridlet_no_data)
-    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
+    run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
     screen_is RUN.END gridlet_data_open_failed.txt
     status_is RUN 1
     [ ! -e "$scratch/FUNCTION.TXT" ] || fail "function.txt was made"
@@ -227,7 +248,7 @@ case $scenario in
   gridlet_result_folder)
     cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
     mkdir "$scratch/FUNCTION.TXT"
-    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
+    run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
     screen_is RUN.END gridlet_result_open_failed.txt
     status_is RUN 1
     [ -d "$scratch/FUNCTION.TXT" ] || fail "the folder function.txt is gone"
@@ -269,7 +290,7 @@ case $scenario in
     done
     for dir in "$scratch"/linux/D*; do linux_gridlet "$dir" & done
     wait
-    "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "CALL RUN.BAT"
+    run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "CALL RUN.BAT"
     differing=0
     for dir in "$scratch"/linux/D*; do
       name=$(basename "$dir")
@@ -287,7 +308,7 @@ case $scenario in
     ;;
   gridlet_help)
     cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
-    "$here/dosbox.sh" "$scratch" "GRIDLET.EXE --help > HELP.TXT" "GRIDLET.EXE /? > Q.TXT" \
+    run_dos "$scratch" "GRIDLET.EXE --help > HELP.TXT" "GRIDLET.EXE /? > Q.TXT" \
       "SNAP 1000 ASK GRIDLET.EXE /?" "GRIDLET.EXE --version > VERSION.TXT"
     help_is HELP.TXT GRIDLET.EXE "$linux_build/gridlet/gridlet" --help
     help_is Q.TXT GRIDLET.EXE "$linux_build/gridlet/gridlet" --help
@@ -295,10 +316,31 @@ case $scenario in
     [ ! -e "$scratch/FUNCTION.TXT" ] || fail "/? made function.txt"
     output_is VERSION.TXT "$linux_build/gridlet/gridlet" --version
     ;;
+  cpu_refused)
+    cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
+    level3='IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 MKDIR'
+    run_dos "$scratch" "CARDLET.COM" "$level3 CARD3" "GRIDLET.EXE" "$level3 GRID3" "SCREEN CPU.SCR"
+    [ -d "$scratch/CARD3" ] || fail "CARDLET.COM: not ERRORLEVEL 3"
+    [ -d "$scratch/GRID3" ] || fail "GRIDLET.EXE: not ERRORLEVEL 3"
+    said=$(screen_text "$scratch/CPU.SCR" 2>/dev/null | grep -c '^This program needs a 386 or later processor\. *$' || true)
+    [ "$said" -eq 2 ] || fail "the line saying what is needed shown $said times, not 2"
+    [ ! -e "$scratch/FUNCTION.TXT" ] || fail "function.txt was made"
+    ;;
+  cpu_runs)
+    cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"
+    run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 CARD CARDLET.COM" "SNAP 1000 RUN GRIDLET.EXE"
+    status_is CARD 0
+    screen_is CARD.END title_card_after.txt
+    status_is RUN 0
+    mkdir "$scratch/linux"
+    cp "$here/../../examples/function.dat" "$scratch/linux/"
+    linux_gridlet "$scratch/linux"
+    cmp "$scratch/linux/function.txt" "$scratch/FUNCTION.TXT" || fail "function.txt differs"
+    ;;
   *)
     echo "unknown scenario $scenario" >&2
     exit 2
     ;;
 esac
-[ "$failed" -eq 0 ] || cat "$scratch/dosbox.out"
+[ "$failed" -eq 0 ] || cat "$scratch"/dosbox*.out "$scratch"/dosbox*.err 2>/dev/null || true
 exit "$failed"

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_path.h"
 #include "tests/e2e/capture.h"
@@ -305,6 +306,136 @@ TEST_P(CardletResized, RedrawsTheCardForTheNewSizeDuringThePause) {
 INSTANTIATE_TEST_SUITE_P(Windows, CardletResized,
                          ::testing::Values(Resize{"Smaller", 60, 20}, Resize{"Larger", 100, 30}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What an earlier program left on the terminal: auto wrap off, a scroll
+// region. The card draws as on a fresh terminal, where the entry has the
+// capabilities to set them back (tmux-256color has no smam, so only its
+// scroll region is set back), and the end is the usual blank screen. On
+// vt100, without colours or bce, every cell is written and each row's
+// last one wraps to the next.
+struct LeftOver {
+  const char* name;
+  const char* term;
+  const char* sequence;  // as printf takes it
+  bool colours = true;
+};
+
+void PrintTo(const LeftOver& left, std::ostream* out) { *out << left.name; }
+
+class CardletAfterAnotherProgram : public ::testing::TestWithParam<LeftOver> {};
+
+bool has_entry(const std::string& term);
+
+TEST_P(CardletAfterAnotherProgram, DrawsTheSameCard) {
+  const LeftOver& left = GetParam();
+  if (!has_entry(left.term)) GTEST_SKIP() << "no terminfo entry for " << left.term;
+  TempDir dir;
+  Launch launch = cardlet_in(dir);
+  launch.term = left.term;
+  launch.program = {"sh", "-c", std::string("printf '") + left.sequence + "'; exec \"$0\"",
+                    kCardlet};
+  Terminal terminal(launch);
+
+  const auto seen = left.colours ? coloured : uncoloured;
+  const auto golden_of = [&](const char* name) {
+    const std::string picture = golden::read_golden(name);
+    return left.colours ? picture : text_part(picture);
+  };
+  const std::string pause = golden_of(kPause);
+  EXPECT_TRUE(same_picture(pause, terminal.await_rendering(pause, seen, true)));
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 0);
+  const std::string after = golden_of(kAfter);
+  EXPECT_TRUE(same_picture(after, terminal.await_rendering(after, seen, false)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, CardletAfterAnotherProgram,
+    ::testing::Values(LeftOver{"NoAutoWrap", "kitty", "\\033[?7l"},
+                      LeftOver{"NoAutoWrapBce", "xterm-256color", "\\033[?7l"},
+                      LeftOver{"ScrollRegion", "xterm-256color", "\\033[5;10r"},
+                      LeftOver{"ScrollRegionNoSmam", "tmux-256color", "\\033[5;10r"},
+                      LeftOver{"Both", "xterm-256color", "\\033[?7l\\033[3;20r"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The card's text rows as the golden picture has them, each cut to `cols`
+// characters and its trailing blanks dropped.
+std::vector<std::string> card_text_rows(int cols) {
+  std::istringstream golden(golden::read_golden(kPause));
+  std::string line;
+  while (std::getline(golden, line) && line != "text") {}
+  std::vector<std::string> rows;
+  for (int row = 0; row < kRows && std::getline(golden, line); ++row) {
+    std::size_t end = 0;
+    for (int col = 0; col < cols && end < line.size(); ++col) {
+      ++end;
+      while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    }
+    line.resize(end);
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+std::string utf8_row(const TermScreen& screen, int row) {
+  std::string text;
+  for (int col = 0; col < kColumns; ++col) {
+    const char32_t ch = screen.at(row, col).ch;
+    if (ch < 0x80) {
+      text += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+      text += static_cast<char>(0xC0 | (ch >> 6));
+      text += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (ch >> 12));
+      text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Plain text on a terminal that turns no line feed into CR LF (stty
+// -onlcr) and is smaller than the card: each line starts at the left,
+// is cut at the terminal's width, and no row below its height is sent,
+// so nothing wraps, scrolls or steps down like a staircase.
+TEST(CardletPlainText, FitsASmallerTerminalWithoutOnlcr) {
+  constexpr int kSmallRows = 12;
+  constexpr int kSmallCols = 40;
+  TempDir dir;
+  Launch launch = cardlet_in(dir);
+  launch.term = "dumb";
+  launch.program = {"sh", "-c",
+                    "stty -onlcr rows " + std::to_string(kSmallRows) + " cols " +
+                        std::to_string(kSmallCols) + "; exec \"$0\"",
+                    kCardlet};
+  Terminal terminal(launch);
+  EXPECT_EQ(terminal.await_ending().status, 0);
+
+  const std::vector<std::string> card = card_text_rows(kSmallCols);
+  const TermScreen screen = terminal.look();
+  for (int row = 0; row < kRows; ++row) {
+    const std::string expected = row < kSmallRows ? card[static_cast<std::size_t>(row)] : "";
+    EXPECT_EQ(utf8_row(screen, row), expected) << "row " << row + 1;
+  }
+}
+
+// Output stopped (Ctrl-S) during the pause and never started again: the
+// last frame and the reset each get about a second, then the program
+// ends as usual, its modes handed back.
+TEST(CardletStoppedOutput, EndsAfterThePauseAllTheSame) {
+  TempDir dir;
+  Terminal terminal(cardlet_in(dir));
+  const std::string pause = golden::read_golden(kPause);
+  ASSERT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
+  terminal.press("C-s");
+  const Ending end = terminal.await_ending();
+  EXPECT_EQ(end.status, 0);
+  EXPECT_TRUE(modes_restored(end.stty));
+  terminal.press("C-q");
+}
 
 // An interactive shell with job control around the program: Ctrl-Z, the
 // shell's prompt meanwhile, then fg.

@@ -89,6 +89,33 @@ bool await_end_of(int pid) {
   return true;
 }
 
+// The call `pid` waits in, as /proc/<pid>/syscall has it: its number and
+// first three arguments (for a wait: which descriptors it waits to read or
+// to write); empty while it runs. Nothing where the system does not say.
+std::optional<std::string> waiting_in(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  if (!in) return std::nullopt;
+  std::string number, first, second, third;
+  if (!(in >> number >> first >> second >> third)) return std::string();
+  return number + " " + first + " " + second + " " + third;
+}
+
+// Waits until `pid` waits in a call other than `other` (empty: in any),
+// the same at two looks in a row; the call, or nothing where the system
+// does not say or the patience runs out.
+std::optional<std::string> await_waiting(int pid, const std::string& other) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  std::optional<std::string> before;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::optional<std::string> now = waiting_in(pid);
+    if (!now) return std::nullopt;
+    if (!now->empty() && *now != other && now == before) return now;
+    before = now;
+    std::this_thread::sleep_for(kLook);
+  }
+  return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // Cardlet among a shell's jobs
 
@@ -314,6 +341,48 @@ TEST_P(ProgramInAShell, GridletFailingInTheBackgroundTellsStandardError) {
             "gridlet: function.dat: cannot open: No such file or directory\n");
 }
 
+// Detached into a session of its own (setsid), with the shell's terminal
+// as its standard output: it draws there, but the terminal is not its
+// controlling one, so its modes are the shell's and the program's never
+// replace them, whatever the shell set meanwhile (a line editor's raw
+// modes at the prompt, the cooked ones for the next command).
+TEST_P(ProgramInAShell, DetachedBySetsidLeavesTheShellsModes) {
+  if (!on_path("setsid")) GTEST_SKIP() << "needs setsid";
+  start(GetParam());
+  const std::string modes = written_by("stty -g", "before.txt");
+  ASSERT_FALSE(modes.empty());
+  run_line("setsid sh -c 'echo $$ > cardlet.pid; exec \"$0\"' " + shell_quote(kCardletPath));
+  terminal_->await(
+      [&](const TermScreen&) { return read_bytes(dir_.path() / "cardlet.pid").has_value(); });
+  const int pid = std::atoi(read_bytes(dir_.path() / "cardlet.pid").value_or("0").c_str());
+  ASSERT_GT(pid, 0);
+  // The next command runs, in the shell's modes for it, while the
+  // program ends.
+  run_line("while [ ! -e ended ]; do sleep 0.1; done");
+  ASSERT_TRUE(await_end_of(pid));
+  write_bytes(dir_.path() / "ended", "");
+  EXPECT_EQ(written_by("stty -g", "after.txt"), modes);
+}
+
+// A script that starts the program in the background and ends first: the
+// shell takes the foreground back without a stop, having saved the modes
+// the program set as the job's. The program, ending in the background,
+// hands back its modes, which are still on the terminal.
+TEST_P(ProgramInAShell, LeftInTheBackgroundByItsScriptItHandsTheModesBack) {
+  start(GetParam());
+  const std::string modes = written_by("stty -g", "before.txt");
+  ASSERT_FALSE(modes.empty());
+  run_line("sh -c '\"$0\" & echo $! > cardlet.pid; sleep 1' " + shell_quote(kCardletPath) +
+           "; while [ ! -e ended ]; do sleep 0.1; done");
+  terminal_->await(
+      [&](const TermScreen&) { return read_bytes(dir_.path() / "cardlet.pid").has_value(); });
+  const int pid = std::atoi(read_bytes(dir_.path() / "cardlet.pid").value_or("0").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(await_end_of(pid));
+  write_bytes(dir_.path() / "ended", "");
+  EXPECT_EQ(written_by("stty -g", "after.txt"), modes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ProgramInAShell, ::testing::ValuesIn(kShells),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -330,10 +399,16 @@ TEST(CardletStoppedOutput, EndsOnTerminateWhileAFrameWaits) {
   Terminal terminal(launch);
   const std::string pause = golden::read_golden(kPause);
   ASSERT_TRUE(same_picture(pause, terminal.await_rendering(pause, coloured, true)));
+  // The pause's wait, then, once output is stopped, a repaint, which the
+  // stopped output holds up: the program waits in another call, for the
+  // terminal. Where the system does not tell the calls apart, the signal
+  // goes at once.
+  const std::optional<std::string> pausing = await_waiting(terminal.program_pid(), "");
   terminal.press("C-s");
-  // A repaint, which the stopped output holds up.
   terminal.resize(70, 20);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (pausing) {
+    EXPECT_TRUE(await_waiting(terminal.program_pid(), *pausing));
+  }
   ASSERT_EQ(::kill(terminal.program_pid(), SIGTERM), 0);
   const Ending end = terminal.await_ending();
   EXPECT_EQ(end.status, kSignalBase + SIGTERM);

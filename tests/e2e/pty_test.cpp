@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -89,6 +90,11 @@ class PtyProgram {
     termios now{};
     ::tcgetattr(master_, &now);
     return now;
+  }
+
+  // Keys typed on the terminal, as its line discipline takes them.
+  void type(const std::string& keys) const {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
   // Polls the modes without pause until echo is off; false when the
@@ -519,6 +525,173 @@ INSTANTIATE_TEST_SUITE_P(
         Sized{"ReportedWins", kRows, kColumns, {"LINES=10", "COLUMNS=40"}, kRows, kColumns, 20},
         Sized{"ReportedSmallerWins", 12, 50, {"LINES=40", "COLUMNS=120"}, 12, 50, 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Writes that keep failing, waits the system refuses, a non-blocking
+// standard output
+
+// strace, where it can trace here (a container may refuse ptrace).
+std::optional<std::string> usable_strace() {
+  const Finished found = run({"sh", "-c", "command -v strace"}, environment_for("dumb"));
+  if (found.status != 0) return std::nullopt;
+  std::string path = found.out;
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  if (run({path, "-o", "/dev/null", "/bin/true"}, environment_for("dumb")).status != 0) {
+    return std::nullopt;
+  }
+  return path;
+}
+
+constexpr int kCtrlC = '\x03';
+
+struct Interrupted {
+  const char* name;
+  const char* when;  // which writes fail with EINTR, as strace counts them
+  bool interrupt;    // Ctrl-C once echo is off
+};
+
+void PrintTo(const Interrupted& i, std::ostream* out) { *out << i.name; }
+
+class EveryWriteInterrupted : public ::testing::TestWithParam<Interrupted> {};
+
+// Every write from the first (or from the second: the first frame goes
+// out, the last one and the restoring bytes do not) fails with EINTR. The
+// program still ends by itself, and a Ctrl-C meanwhile still ends it at
+// once by SIGINT; either way the modes are given back.
+TEST_P(EveryWriteInterrupted, StillEndsAndHandsTheModesBack) {
+  const Interrupted& c = GetParam();
+  const std::optional<std::string> strace = usable_strace();
+  if (!strace) GTEST_SKIP() << "needs strace, able to trace here";
+  TempDir dir;
+  PtyLaunch launch;
+  launch.argv = {
+      *strace,     "-f",          "-o", "/dev/null",
+      "-e",        "trace=write", "-e", std::string("inject=write:error=EINTR:when=") + c.when,
+      kCardletPath};
+  launch.environment = environment_for("xterm-256color");
+  launch.directory = dir.path();
+  PtyProgram program(launch);
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.await_echo_off()) << "echo never went off";
+  if (c.interrupt) program.type(std::string(1, static_cast<char>(kCtrlC)));
+  const PtyOutcome outcome = program.finish();
+  ASSERT_TRUE(outcome.ended) << "still running; killed";
+  // strace ends as the program did, by its signal or with its status.
+  if (c.interrupt) {
+    EXPECT_TRUE(ended_by(outcome, SIGINT) || exited_with(outcome, 128 + SIGINT));
+  } else {
+    EXPECT_TRUE(exited_with(outcome, 0));
+  }
+  EXPECT_TRUE(echo_on(outcome));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, EveryWriteInterrupted,
+                         ::testing::Values(Interrupted{"FromTheFirst", "1+", false},
+                                           Interrupted{"FromTheFirstThenCtrlC", "1+", true},
+                                           Interrupted{"FromTheSecond", "2+", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// pselect refused every time (as under memory pressure): the pause still
+// sleeps, looking again now and then, rather than spinning on the refusal
+// for its three seconds.
+TEST(RefusedWait, ThePauseDoesNotSpin) {
+  const std::optional<std::string> strace = usable_strace();
+  if (!strace) GTEST_SKIP() << "needs strace, able to trace here";
+  // A pause of three seconds, looked at every tenth of a second, asks
+  // about thirty times; a spin asks thousands.
+  constexpr int kMostAsks = 300;
+  TempDir dir;
+  const fs::path trace = dir.path() / "trace.txt";
+  PtyLaunch launch;
+  launch.argv = {*strace,     "-f",
+                 "-o",        trace.string(),
+                 "-e",        "trace=pselect6",
+                 "-e",        "inject=pselect6:error=ENOMEM",
+                 kCardletPath};
+  launch.environment = environment_for("xterm-256color");
+  launch.directory = dir.path();
+  PtyProgram program(launch);
+  ASSERT_TRUE(program.started());
+  const PtyOutcome outcome = program.finish();
+  EXPECT_TRUE(exited_with(outcome, 0));
+  EXPECT_TRUE(echo_on(outcome));
+  const std::string traced = read_bytes(trace).value_or("");
+  int asks = 0;
+  for (std::size_t at = traced.find("pselect6("); at != std::string::npos;
+       at = traced.find("pselect6(", at + 1)) {
+    ++asks;
+  }
+  EXPECT_GT(asks, 0) << "the pause never asked";
+  EXPECT_LE(asks, kMostAsks);
+}
+
+// Whether process `pid` is in the system call `number` now (Linux).
+bool in_system_call(pid_t pid, long number) {
+  const std::optional<std::string> now = read_bytes("/proc/" + std::to_string(pid) + "/syscall");
+  if (!now) return false;
+  return now->rfind(std::to_string(number) + " ", 0) == 0;
+}
+
+// Standard output a pipe the parent made non-blocking, full when the
+// program writes: the text is waited for as for a slow terminal and
+// arrives once the reader takes what was there, rather than being dropped
+// at the first EAGAIN. No terminal at all, so standard output is the only
+// writing and the only wait.
+TEST(NonBlockingStandardOutput, IsWaitedForNotDropped) {
+  if (!fs::exists("/proc/self/syscall")) GTEST_SKIP() << "needs /proc/<pid>/syscall";
+  const std::string card_text = "\r\n\r\n\r\n\r\n" + std::string(16, ' ');
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  // Full to the last byte, so that not even the text's first byte fits.
+  std::size_t filled = 0;
+  const std::string page(4096, 'x');
+  for (std::size_t chunk : {page.size(), std::size_t{1}}) {
+    while (::write(ends[1], page.data(), chunk) > 0) filled += chunk;
+  }
+  ASSERT_GT(filled, 0u);
+  TempDir dir;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // no controlling terminal
+    ::dup2(ends[1], STDOUT_FILENO);
+    const int none = ::open("/dev/null", O_RDWR);
+    ::dup2(none, STDIN_FILENO);
+    ::dup2(none, STDERR_FILENO);
+    ::close(ends[0]);
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    char* argv[] = {const_cast<char*>(kCardletPath), nullptr};
+    char no_pause[] = "GRIDLET_NO_PAUSE=1";
+    char path[] = "PATH=/usr/bin:/bin";
+    char* envp[] = {no_pause, path, nullptr};
+    ::execve(kCardletPath, argv, envp);
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(ends[1]);
+  // Until the program waits for room, or has given up and ended.
+  const auto deadline = std::chrono::steady_clock::now() + kGiveUp;
+  int status = 0;
+  bool ended = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    if (in_system_call(pid, SYS_pselect6)) break;
+    ::usleep(1000);
+  }
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(ends[0]);
+  if (!ended) ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_GE(got.size(), filled);
+  EXPECT_EQ(got.substr(filled), card_text);
+}
 
 }  // namespace
 }  // namespace e2e

@@ -32,6 +32,24 @@ StreamRead read(std::string_view text, std::size_t offset = 0) {
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
+// x × 10^e by the general conversion, negated when negative, as the stored
+// bits of a single-precision value (the largest finite one, signed, when
+// beyond the single range).
+std::uint32_t single_bits(gridlet::Extended x, std::int32_t e, bool negative) {
+  using namespace gridlet::number_read_detail;
+  return magnitude_apart(x, e) | (negative ? kSign : 0);
+}
+
+// What a mantissa's digits are worth, in whichever accumulator holds them.
+gridlet::Extended value_of(const gridlet::number_read_detail::Mantissa& m) {
+  return m.extended ? m.x : gridlet::Extended(m.leading);
+}
+
+void apply_exponent(gridlet::number_read_detail::Mantissa& m, bool negative,
+                    std::int32_t magnitude) {
+  m.e = gridlet::number_read_detail::with_exponent(m.e, negative, magnitude);
+}
+
 std::string show(ReadStatus s) {
   switch (s) {
     case ReadStatus::stored: return "stored";
@@ -257,9 +275,9 @@ TEST(NumberRead, DecimalExponentSaturates) {
   for (int i = 0; i < 3; ++i) tiny.fraction_digit(1);
   EXPECT_EQ(tiny.e, -kMantissaExponentLimit);
   Mantissa tiny_raised = tiny;
-  tiny_raised.apply_exponent(false, kClampedExponentMax);
-  EXPECT_EQ(single_bits(tiny_raised.value(), tiny_raised.e, false), bits(0.0f));
-  tiny.apply_exponent(true, kClampedExponentMax);
+  apply_exponent(tiny_raised, false, kClampedExponentMax);
+  EXPECT_EQ(single_bits(value_of(tiny_raised), tiny_raised.e, false), bits(0.0f));
+  apply_exponent(tiny, true, kClampedExponentMax);
   EXPECT_EQ(tiny.e, -kExponentClamp);
 
   Mantissa huge;
@@ -270,8 +288,8 @@ TEST(NumberRead, DecimalExponentSaturates) {
   huge.e = kMantissaExponentLimit - 1;
   for (int i = 0; i < 3; ++i) huge.integer_digit(1);
   EXPECT_EQ(huge.e, kMantissaExponentLimit);
-  huge.apply_exponent(true, kClampedExponentMax);
-  EXPECT_EQ(single_bits(huge.value(), huge.e, true), bits(-FLT_MAX));
+  apply_exponent(huge, true, kClampedExponentMax);
+  EXPECT_EQ(single_bits(value_of(huge), huge.e, true), bits(-FLT_MAX));
 }
 
 // The text in pieces of `size` bytes, as a stream with a buffer that
@@ -470,7 +488,7 @@ TEST(NumberRead, EverydayValueAsTheGeneralOne) {
     for (int k = -127; k <= 127; ++k) {
       const std::string text = std::to_string(x) + "e" + std::to_string(k) + " ";
       const StreamRead r = read(text);
-      EXPECT_EQ(bits(r.cell), gridlet::number_read_detail::single_bits(x, k, false)) << text;
+      EXPECT_EQ(bits(r.cell), single_bits(x, k, false)) << text;
     }
   }
   // x·2^t ≡ (5^k ± 1) / 2 (mod 5^k) puts the quotient x / 10^k within
@@ -486,9 +504,7 @@ TEST(NumberRead, EverydayValueAsTheGeneralOne) {
         if (x == 0) continue;
         const std::string text = std::to_string(x) + "e-" + std::to_string(k) + " ";
         const StreamRead r = read(text);
-        EXPECT_EQ(bits(r.cell),
-                  gridlet::number_read_detail::single_bits(x, -static_cast<int>(k), false))
-            << text;
+        EXPECT_EQ(bits(r.cell), single_bits(x, -static_cast<int>(k), false)) << text;
         ++near_halves;
       }
     }

@@ -70,8 +70,10 @@ std::vector<int> attribute_params(const std::string& bytes) {
   if (var.empty()) GTEST_SKIP() << "no terminfo entry for this terminal here"
 
 // The card's whole run costs at most these bytes on each entry, as the
-// renderer sends them (bench/cardlet_bytes.sh counts them in a pty, where
-// dumb's line feeds become CR LF).
+// renderer sends them, the scroll region and wrap mode set back included
+// (8 bytes where the entry has both, 3 where it has csr alone);
+// bench/cardlet_bytes.sh counts them in a pty, where dumb's line feeds
+// gain one more CR.
 TEST(CardOnTerminals, TakesAtMostItsBytesOnEachEntry) {
   struct Case {
     const char* term;
@@ -79,15 +81,15 @@ TEST(CardOnTerminals, TakesAtMostItsBytesOnEachEntry) {
     std::size_t most;
   };
   const Case cases[] = {
-      {"xterm-256color", console::ColourMode::kAnsi16, 950},
-      {"xterm-256color", console::ColourMode::kTrueColour, 1701},
-      {"tmux-256color", console::ColourMode::kAnsi16, 3746},
-      {"screen", console::ColourMode::kAnsi16, 3748},
-      {"linux", console::ColourMode::kAnsi16, 1139},
+      {"xterm-256color", console::ColourMode::kAnsi16, 958},
+      {"xterm-256color", console::ColourMode::kTrueColour, 1709},
+      {"tmux-256color", console::ColourMode::kAnsi16, 3749},
+      {"screen", console::ColourMode::kAnsi16, 3751},
+      {"linux", console::ColourMode::kAnsi16, 1147},
       {"ansi", console::ColourMode::kAnsi16, 1397},
-      {"rxvt-unicode-256color", console::ColourMode::kAnsi16, 1397},
-      {"vt100", console::ColourMode::kAnsi16, 372},
-      {"dumb", console::ColourMode::kAnsi16, 719},
+      {"rxvt-unicode-256color", console::ColourMode::kAnsi16, 1405},
+      {"vt100", console::ColourMode::kAnsi16, 380},
+      {"dumb", console::ColourMode::kAnsi16, 739},
   };
   for (const Case& c : cases) {
     const std::string bytes = bytes_for(c.term, c.wanted);
@@ -121,7 +123,7 @@ TEST(CardOnTerminals, DumbGetsTheCardsTextLinesAndNoEscape) {
   BYTES_OR_SKIP(bytes, "dumb");
   EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
   // The golden picture's text rows down to the last with text, trailing
-  // blanks dropped.
+  // blanks dropped, each ending in CR LF.
   std::istringstream golden(golden::read_golden("title_card_pause.txt"));
   std::string line;
   while (std::getline(golden, line) && line != "text") {}
@@ -129,7 +131,7 @@ TEST(CardOnTerminals, DumbGetsTheCardsTextLinesAndNoEscape) {
   std::string pending;
   for (int row = 0; row < console::kRows && std::getline(golden, line); ++row) {
     line.erase(line.find_last_not_of(' ') + 1);
-    pending += line + "\n";
+    pending += line + "\r\n";
     if (!line.empty()) {
       expected += pending;
       pending.clear();

@@ -1,0 +1,48 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Installs one npm package, pinned to a version and to the integrity hash
+# of its tarball, into FOLDER/node_modules, unless that version is there
+# already. A package and lock file of our own: `npm ci` installs exactly
+# what the lock names and refuses a download whose hash differs; no
+# install script of the package is run.
+#   tools/npm_pinned.sh PACKAGE VERSION INTEGRITY FOLDER
+set -eu
+package=$1
+version=$2
+integrity=$3
+folder=$4
+installed=$folder/node_modules/$package/package.json
+
+if [ -f "$installed" ] && grep -q "\"version\": *\"$version\"" "$installed"; then
+  exit 0
+fi
+if ! command -v npm >/dev/null; then
+  echo "npm_pinned: npm is needed (Debian: apt-get install npm)" >&2
+  exit 1
+fi
+# The tarball's name is the package's own, less any scope.
+tarball=${package##*/}-$version.tgz
+mkdir -p "$folder"
+cat >"$folder/package.json" <<JSON
+{
+  "name": "gridlet-pinned",
+  "private": true,
+  "dependencies": { "$package": "$version" }
+}
+JSON
+cat >"$folder/package-lock.json" <<JSON
+{
+  "name": "gridlet-pinned",
+  "lockfileVersion": 3,
+  "requires": true,
+  "packages": {
+    "": { "name": "gridlet-pinned", "dependencies": { "$package": "$version" } },
+    "node_modules/$package": {
+      "version": "$version",
+      "resolved": "https://registry.npmjs.org/$package/-/$tarball",
+      "integrity": "$integrity"
+    }
+  }
+}
+JSON
+(cd "$folder" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >&2)
