@@ -23,7 +23,7 @@ werror_flag = $(if $(WERROR),-DWERROR=$(WERROR))
 new_folder_flags = $(if $(wildcard $(1)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
 configure = cmake -S . -B $(1) $(call generator_flag,$(1)) $(call new_folder_flags,$(1)) $(werror_flag) $(CMAKE_ARGS)
 
-.PHONY: all build demo cardlet test test-packages bench package package-windows package-linux-static dist dos test-dos package-dos install clean
+.PHONY: all build demo cardlet test test-packages bench package package-windows package-linux-static dist dos test-dos package-dos web serve-web test-web install clean
 
 all: build
 
@@ -106,6 +106,29 @@ test-dos: dos
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
 	ctest --test-dir $(BUILD) -L dos -j $(TEST_JOBS) --output-on-failure
 
+# Both programs in a web browser, as a static site in build-web/site/:
+# index.html runs them compiled to WebAssembly (Debian's emscripten) in a
+# terminal of the page, dos.html the DOS build in an emulated PC. What the
+# pages take from npm is pinned in web/package-lock.json.
+web: dos
+	tools/test_packages.sh emscripten ncurses-base
+	cmake -S . -B build-web $(call generator_flag,build-web) $(werror_flag) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/wasm32-emscripten.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  "-DDOS_BUILD_DIR=$(CURDIR)/build-dos"
+	cmake --build build-web -j $(JOBS) --target site
+
+# The site at http://127.0.0.1:$(PORT)/ until Ctrl-C.
+PORT ?= 8000
+serve-web:
+	@[ -f build-web/site/index.html ] || { echo "no site yet: make web" >&2; exit 1; }
+	node web/serve.mjs build-web/site $(PORT)
+
+# The site in Debian's Chromium, headless, against the golden pictures and
+# the Linux build; the pages' screenshots are left in build-web/.
+test-web: web build
+	tools/test_packages.sh chromium
+	tests/web/run.sh build-web/site $(BUILD) build-web
+
 # The source release, from the commit checked out:
 # $(BUILD)/gridlet-cardlet-VERSION.tar.gz and .sha256
 dist:
@@ -126,5 +149,5 @@ install: build
 	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
-	rm -rf build build-release build-bench build-bench-shared build-sanitize build-fuzz build-windows-release build-dos
+	rm -rf build build-release build-bench build-bench-shared build-sanitize build-fuzz build-windows-release build-dos build-web
 	rm -rf build-linux-x86_64-static build-linux-aarch64-static

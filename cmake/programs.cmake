@@ -139,9 +139,20 @@ endfunction()
 
 # A layer's files for the platform the build is for: those of its folder
 # named *_${GRIDLET_PLATFORM}.cpp, the one place a layer differs by
-# platform.
+# platform. A platform that stands on another (GRIDLET_PLATFORM_BASE: the
+# web on POSIX) also takes that one's files, each but where a file of its
+# own of the same name replaces it (jobs_web.cpp for jobs_posix.cpp).
 function(gridlet_platform_sources target)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_${GRIDLET_PLATFORM}.cpp)
+  if(GRIDLET_PLATFORM_BASE)
+    file(GLOB base_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_${GRIDLET_PLATFORM_BASE}.cpp)
+    foreach(base IN LISTS base_sources)
+      string(REGEX REPLACE "_${GRIDLET_PLATFORM_BASE}\\.cpp$" "_${GRIDLET_PLATFORM}.cpp" own ${base})
+      if(NOT own IN_LIST sources)
+        list(APPEND sources ${base})
+      endif()
+    endforeach()
+  endif()
   target_sources(${target} PRIVATE ${sources})
 endfunction()
 
@@ -162,6 +173,8 @@ function(gridlet_program target)
     else()
       dos_program(${target} COM)
     endif()
+  elseif(GRIDLET_PLATFORM STREQUAL "web")
+    web_program(${target})
   endif()
   if(STATIC_RUNTIME AND NOT SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "system/environment.h"
+#include "system/jobs.h"
 #include "system/write_posix.h"
 #include "console/terminfo.h"
 
@@ -107,7 +108,7 @@ std::unique_ptr<Terminal> Terminal::open() {
 Terminal::Terminal(int fd, TerminalTraits traits, const GlyphTable& glyphs, bool waits_for_room,
                    TerminalSize unreported, bool modes_ours)
     : fd_(fd),
-      group_(::getpgrp()),
+      group_(sys::own_group()),
       renderer_(traits, glyphs),
       waits_for_room_(waits_for_room),
       unreported_(unreported),
@@ -119,8 +120,8 @@ bool Terminal::is_same_device(int other) const {
   if (!::isatty(other)) return false;
   // Both the controlling terminal of one session: /dev/tty itself has a
   // device number of its own, not that of the terminal it stands for.
-  const pid_t session = ::tcgetsid(fd_);
-  if (session != -1 && session == ::tcgetsid(other)) return true;
+  const pid_t session = sys::terminal_session(fd_);
+  if (session != -1 && session == sys::terminal_session(other)) return true;
   struct stat mine {};
   struct stat theirs {};
   return ::fstat(fd_, &mine) == 0 && ::fstat(other, &theirs) == 0 && mine.st_rdev == theirs.st_rdev;
@@ -128,7 +129,7 @@ bool Terminal::is_same_device(int other) const {
 
 bool Terminal::in_foreground() const {
   const int saved_errno = errno;
-  const pid_t foreground = ::tcgetpgrp(fd_);
+  const pid_t foreground = sys::foreground_group(fd_);
   // ENOTTY: not the process's controlling terminal, so no job control
   // shares it out; EIO: hung up.
   const bool ours = foreground == -1 ? errno == ENOTTY : foreground == group_;

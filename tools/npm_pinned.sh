@@ -2,9 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs one npm package, pinned to a version and to the integrity hash
 # of its tarball, into FOLDER/node_modules, unless that version is there
-# already. A package and lock file of our own: `npm ci` installs exactly
-# what the lock names and refuses a download whose hash differs; no
-# install script of the package is run.
+# already: a package and lock file of our own, installed by
+# tools/npm_ci.sh.
 #   tools/npm_pinned.sh PACKAGE VERSION INTEGRITY FOLDER
 set -eu
 package=$1
@@ -15,10 +14,6 @@ installed=$folder/node_modules/$package/package.json
 
 if [ -f "$installed" ] && grep -q "\"version\": *\"$version\"" "$installed"; then
   exit 0
-fi
-if ! command -v npm >/dev/null; then
-  echo "npm_pinned: npm is needed (Debian: apt-get install npm)" >&2
-  exit 1
 fi
 # The tarball's name is the package's own, less any scope.
 tarball=${package##*/}-$version.tgz
@@ -45,4 +40,4 @@ cat >"$folder/package-lock.json" <<JSON
   }
 }
 JSON
-(cd "$folder" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >&2)
+"$(dirname "$0")/npm_ci.sh" "$folder" "$folder"
