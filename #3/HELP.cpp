@@ -9,6 +9,7 @@
 
 #include "console/backend.h"
 #include "#3/help_platform.h"
+#include "system/standard_error.h"
 
 namespace {
 
@@ -94,8 +95,10 @@ const char* name_of(Program program) { return program == Program::gridlet ? "gri
   }
   // A full disk or a closed pipe must not pass for a printed text.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: standard output: %s\n", name_of(program),
-                 errno != 0 ? std::strerror(errno) : "write error");
+    std::string line = name_of(program);
+    line += ": standard output: ";
+    line += write_failure(errno);
+    sys::tell_standard_error(line);
     std::exit(kWriteFailed);
   }
   std::exit(0);
@@ -118,17 +121,29 @@ struct Question {
   std::string refused;
 };
 
-Question long_option(const char* argument) {
+// `typed`: the argument as the user typed it, for the refusal.
+Question long_option(const char* argument, const std::string& typed) {
   if (std::strcmp(argument, "--help") == 0) return {Ask::help, {}};
   if (std::strcmp(argument, "--version") == 0) return {Ask::version, {}};
-  return {Ask::unknown, argument};
+  return {Ask::unknown, typed};
+}
+
+// The bytes of the character `text` begins with, in UTF-8: a letter typed
+// is refused whole.
+std::size_t first_character(const std::string& text) {
+  std::size_t length = text.empty() ? 0 : 1;
+  while (length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u) {
+    ++length;
+  }
+  return length;
 }
 
 // A run of short options is read letter by letter, so its first letter
 // decides: -h answers, any other is refused.
-Question short_options(const char* argument) {
+Question short_options(const char* argument, const std::string& typed) {
   if (argument[1] == kHelpLetter) return {Ask::help, {}};
-  return {Ask::unknown, std::string{'-', argument[1]}};
+  const std::string letters = typed.size() > 1 ? typed.substr(1) : std::string(argument + 1);
+  return {Ask::unknown, "-" + letters.substr(0, first_character(letters))};
 }
 
 Question question_of(int argc, char** argv) {
@@ -137,15 +152,20 @@ Question question_of(int argc, char** argv) {
     if (std::strcmp(argument, kEndOfOptions) == 0) break;
     if (is_help_option(argument)) return {Ask::help, {}};
     if (argument[0] != '-' || argument[1] == '\0') continue;
-    return argument[1] == '-' ? long_option(argument) : short_options(argument);
+    const std::string typed = typed_argument(i, argument);
+    return argument[1] == '-' ? long_option(argument, typed) : short_options(argument, typed);
   }
   return {};
 }
 
 [[noreturn]] void refuse(Program program, const std::string& option) {
-  console::fail_writes_to_closed_pipes();
-  std::fprintf(stderr, "%s: %s: unknown option; %s --help lists the options\n", name_of(program),
-               option.c_str(), name_of(program));
+  std::string line = name_of(program);
+  line += ": ";
+  line += option;
+  line += ": unknown option; ";
+  line += name_of(program);
+  line += " --help lists the options";
+  sys::tell_standard_error(line);
   std::exit(kUnknownOption);
 }
 

@@ -5,7 +5,7 @@
 enum class Program { gridlet, cardlet };
 
 // The first option anywhere in the arguments (before a "--") answers:
-// `--help` or `-h` (or the system's own spelling, /? on DOS) prints the
+// `--help` or `-h` (or the system's own spelling, /? on DOS and Windows) prints the
 // program's usage to standard output, `--version` its name and version,
 // copyright and licence, and either ends the program, with status 0, or 1
 // when standard output refused the text (a full disk, a closed pipe),

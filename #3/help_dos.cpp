@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // DOS has no manual pages: the zip's README.TXT, beside the programs, is
-// where the rest is. Its users ask any program for help with /?.
+// where the rest is. Its users ask any program for help with /?. The
+// arguments are the bytes typed, in code page 866.
 #include "#3/help_platform.h"
 
 #include <cstring>
@@ -13,4 +14,10 @@ const char* help_option_line() { return "  /?             the same as --help\n";
 const char* further_reading(Program program) {
   return program == Program::gridlet ? "More in README.TXT, beside GRIDLET.EXE.\n"
                                      : "More in README.TXT, beside CARDLET.COM.\n";
+}
+
+std::string typed_argument(int /*index*/, const char* argument) { return argument; }
+
+std::string write_failure(int error_number) {
+  return error_number != 0 ? std::strerror(error_number) : "write error";
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The part of the answer to --help that depends on the system: one
-// implementation per platform is built.
+// The part of the answers to --help and --version that depends on the
+// system: one implementation per platform is built.
 #pragma once
+
+#include <string>
 
 #include "#3/HELP.h"
 
@@ -9,9 +11,18 @@
 const char* further_reading(Program program);
 
 // Whether `argument` asks for help in the system's own manner, as "/?"
-// does on DOS: an option like --help, whose place it takes.
+// does on DOS and Windows: an option like --help, whose place it takes.
 bool is_help_option(const char* argument);
 
 // The usage text's line for that spelling, after --help's; empty where
 // the system has none.
 const char* help_option_line();
+
+// Argument `index` of the command line, `argument` as the C runtime gave
+// it, as the user typed it, in the character set sys::tell_standard_error
+// takes.
+std::string typed_argument(int index, const char* argument);
+// The words for a write to standard output that failed with the C
+// runtime's `error_number` (0: it gave none): a reader gone away is a
+// broken pipe everywhere.
+std::string write_failure(int error_number);

@@ -2,14 +2,16 @@
 # SPDX-License-Identifier: MIT
 # Bytes Cardlet sends to the terminal over its whole run (clear, sixteen
 # card rows, pause, clear), in an 80x25 pseudo-terminal recorded by
-# util-linux script, for each kind of terminal. Goals: at most 984 bytes
-# with xterm-256color (bce, repeat), within 1% of the 975 of a frame built
-# by hand; at most 3,834 without bce (tmux-256color), within 1% of 3,797;
-# no colour attribute at all for vt100, no escape byte at
-# all for dumb nor for the terminals whose cursor addressing is not ANSI
-# (vt52, adm3a), no 24-bit colour for an eight-colour terminal even when
+# util-linux script, for each kind of terminal: the drawing, and apart from
+# it the first frame's prefix that sets back the scroll region and wrap
+# mode (csr, smam) where the entry has them. Goals for the drawing: at most
+# 730 bytes with xterm-256color, 3,745 with tmux-256color, and no more than
+# 1,139 (linux), 1,397 (ansi, rxvt-unicode-256color), 372 (vt100) and 739
+# (dumb); no colour attribute at all for vt100, no escape byte at all for
+# dumb nor for the terminals whose cursor addressing is not ANSI (vt52,
+# adm3a), no 24-bit colour for an eight-colour terminal even when
 # COLORTERM asks for it, and on dumb no byte more for twenty resizes during
-# the pause.
+# the pause. bench/least_bytes finds the least a search reaches for each.
 #
 #   bench/cardlet_bytes.sh [path/to/cardlet]
 set -eu
@@ -63,6 +65,12 @@ colour_attributes() {
 }
 
 escapes() { tr -cd '\033' <"$work/bytes" | wc -c; }
+# The bytes of the first frame's prefix: DECSTBM (CSI ... r) and DECAWM on
+# (CSI ? 7 h) before anything else.
+prefix() {
+  head -c 32 "$work/bytes" | LC_ALL=C grep -ao "^\($(printf '\033')\[[0-9;]*r\|$(printf '\033')\[?7h\)*" |
+    head -n 1 | tr -d '\n' | wc -c
+}
 have_entry() { infocmp "$1" >/dev/null 2>&1; }
 
 non_ansi_escapes=0
@@ -72,13 +80,17 @@ while IFS='|' read -r label term extra resizes; do
     continue
   fi
   record TERM="$term" $extra
-  bytes=$(wc -c <"$work/bytes")
-  printf '%-44s %6s bytes\n' "$label" "$bytes"
+  first=$(prefix)
+  bytes=$(($(wc -c <"$work/bytes") - first))
+  printf '%-44s %6s bytes, %s more for the prefix\n' "$label" "$bytes" "$first"
   case $term in
     xterm-256color) [ -z "$extra" ] && xterm=$bytes ;;
     tmux-256color) tmux=$bytes ;;
+    linux) linux=$bytes ;;
+    ansi) ansi=$bytes ;;
+    rxvt-unicode-256color) rxvt=$bytes ;;
     screen) [ -n "$extra" ] && screen_direct=$(grep -c "$(printf '\033')\[[0-9;]*[34]8;2;" "$work/bytes" || true) ;;
-    vt100) vt100_colours=$(colour_attributes) ;;
+    vt100) vt100=$bytes vt100_colours=$(colour_attributes) ;;
     dumb) if [ -n "$resizes" ]; then dumb_resized=$bytes; else dumb=$bytes; dumb_escapes=$(escapes); fi ;;
     vt52 | adm3a) non_ansi_escapes=$((non_ansi_escapes + $(escapes))) ;;
   esac
@@ -98,8 +110,13 @@ addressing not ANSI (vt52)|vt52||
 addressing not ANSI (adm3a)|adm3a||
 TERMINALS
 
-check "at most 984 bytes with xterm-256color ($xterm)" "$(at_most "$xterm" 984)"
-check "at most 3834 bytes without bce ($tmux)" "$(at_most "$tmux" 3834)"
+check "at most 730 bytes with xterm-256color ($xterm)" "$(at_most "$xterm" 730)"
+check "at most 3745 bytes with tmux-256color ($tmux)" "$(at_most "$tmux" 3745)"
+check "at most 1139 bytes with linux (${linux:-?})" "$(at_most "${linux:-0}" 1139)"
+check "at most 1397 bytes with ansi (${ansi:-?})" "$(at_most "${ansi:-0}" 1397)"
+check "at most 1397 bytes with rxvt-unicode-256color (${rxvt:-?})" "$(at_most "${rxvt:-0}" 1397)"
+check "at most 372 bytes with vt100 (${vt100:-?})" "$(at_most "${vt100:-0}" 372)"
+check "at most 739 bytes with dumb ($dumb)" "$(at_most "$dumb" 739)"
 check "no colour attribute for vt100 ($vt100_colours)" "$(at_most "$vt100_colours" 0)"
 check "no escape byte for dumb ($dumb_escapes)" "$(at_most "$dumb_escapes" 0)"
 check "no 24-bit colour for screen with COLORTERM=truecolor (${screen_direct:-?})" \

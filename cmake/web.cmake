@@ -16,11 +16,12 @@ endif()
 
 # A program of the site: its runtime ends with main, so that the last
 # frame and every file are written out before the page is told; its
-# process is web/program.js's, in a worker.
+# process is web/program.js's, in a worker. (Each option with its value
+# in one argument: a folder's name may have spaces.)
 function(web_program target)
   target_link_options(${target} PRIVATE -sEXIT_RUNTIME=1 -sENVIRONMENT=worker
-    -sFORCE_FILESYSTEM=1 "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/program.js"
-    "SHELL:--embed-file ${WEB_TERMINFO_ENTRY}@/usr/share/terminfo/x/xterm-256color")
+    -sFORCE_FILESYSTEM=1 "--pre-js=${PROJECT_SOURCE_DIR}/web/program.js"
+    "--embed-file=${WEB_TERMINFO_ENTRY}@/usr/share/terminfo/x/xterm-256color")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/program.js)
 endfunction()
 

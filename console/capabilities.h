@@ -84,15 +84,15 @@ struct PlainRow {
   int index;
 };
 
-inline constexpr std::array<PlainRow<BoolCap>, 3> kBoolRows = {{
+inline constexpr auto kBoolRows = std::to_array<PlainRow<BoolCap>>({
     {BoolCap::kAm, "am", 1},      // writing the last column wraps at once...
     {BoolCap::kXenl, "xenl", 4},  // ...unless the wrap waits for the next character
     {BoolCap::kBce, "bce", 28},   // erasing fills with the current background
-}};
+});
 
-inline constexpr std::array<PlainRow<NumberCap>, 1> kNumberRows = {{
+inline constexpr auto kNumberRows = std::to_array<PlainRow<NumberCap>>({
     {NumberCap::kColors, "colors", 13},  // how many colours setaf/setab can select
-}};
+});
 
 // The parameters a capability is tried with (%p1, %p2).
 using Params = std::array<int, 2>;
@@ -160,7 +160,7 @@ inline constexpr KnownForm kCsr[] = {{"\x1b[%i%p1%d;%p2%dr", Control::kMargins}}
 inline constexpr KnownForm kSmam[] = {{"\x1b[?7h", Control::kAutoWrap}};
 }  // namespace forms
 
-inline constexpr std::array<StringRow, 14> kStringRows = {{
+inline constexpr auto kStringRows = std::to_array<StringRow>({
     {StringCap::kCup, "cup", 10, Control::kPosition, 2, samples::kPositions, forms::kCup,
      &TerminalTraits::cursor_addressing},
     {StringCap::kCuf, "cuf", 112, Control::kForward, 1, samples::kCounts, forms::kCuf,
@@ -189,7 +189,7 @@ inline constexpr std::array<StringRow, 14> kStringRows = {{
      &TerminalTraits::margins},
     {StringCap::kSmam, "smam", 151, Control::kAutoWrap, 0, samples::kNone, forms::kSmam,
      &TerminalTraits::wrap_mode},
-}};
+});
 
 // Each table stands in the order of its enum, so a capability's row is
 // found by its number.

@@ -169,6 +169,8 @@ void printf(const char* fmt, ...) {
   va_end(args);
 }
 
+void withhold_stdout() { console().redirected.withhold(); }
+
 bool show() {
   State& state = console();
   present(state);

@@ -29,6 +29,11 @@ void cputs(const std::string& text);
 // Standard-output write, text mode: on the console it lands at the shared
 // cursor in the cells' own colours; redirected, each "\n" leaves as "\r\n".
 void printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Standard output, where it is not the terminal, gets nothing from now on,
+// and what it holds back so far is dropped: for a standard output that is
+// one of the program's own files, which must keep its bytes. What it held
+// back is all there was while less than 512 bytes were written to it.
+void withhold_stdout();
 // Show the screen model on the terminal, in one frame, and say whether it
 // is seen there: not with no terminal at all (cron, CI, a detached pipe),
 // not on a terminal that has hung up, not while the program runs in the

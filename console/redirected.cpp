@@ -11,6 +11,7 @@ RedirectedStdout::RedirectedStdout(Sink sink, std::size_t capacity)
 }
 
 void RedirectedStdout::write(std::string_view text) {
+  if (withheld_) return;
   sys::text_mode::write(text, [this](std::string_view piece) {
     for (const char byte : piece) put(byte);
   });
@@ -20,6 +21,11 @@ void RedirectedStdout::write(std::string_view text) {
 void RedirectedStdout::flush() {
   if (pending_.empty()) return;
   if (sink_) sink_(pending_);
+  pending_.clear();
+}
+
+void RedirectedStdout::withhold() {
+  withheld_ = true;
   pending_.clear();
 }
 

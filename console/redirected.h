@@ -24,6 +24,9 @@ class RedirectedStdout {
   void write(std::string_view text);
   // Hand over whatever is gathered.
   void flush();
+  // Drop what is gathered, and every write from now on: nothing more
+  // reaches the sink.
+  void withhold();
 
  private:
   void put(char byte);
@@ -31,6 +34,7 @@ class RedirectedStdout {
   Sink sink_;
   std::size_t capacity_;
   std::string pending_;
+  bool withheld_ = false;
 };
 
 }  // namespace console

@@ -24,7 +24,6 @@ namespace {
 using namespace gridlet;
 
 constexpr std::size_t kResultLines = 14;
-constexpr std::size_t kFieldWidth = 10;
 
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);

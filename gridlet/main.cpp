@@ -14,6 +14,7 @@
 #include "gridlet/messages.h"
 #include "gridlet/platform.h"
 #include "gridlet/table.h"
+#include "system/standard_error.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string reason_text(int reason) {
 
 // One line on standard error; a standard error nobody reads loses it.
 void tell_standard_error(const char* file, const char* action, int reason) {
-  gridlet::platform::tell_standard_error(std::string(kProgram) + ": " + file + ": " + action +
+  sys::tell_standard_error(std::string(kProgram) + ": " + file + ": " + action +
                                          ": " + reason_text(reason));
 }
 
@@ -55,6 +56,9 @@ void tell_standard_error(const char* file, const char* action, int reason) {
 // terminal, a hung-up one, a run in the background), standard error gets
 // one line in its place; also when the terminal is lost during the pause.
 [[noreturn]] void fail(const char* errormsg, const char* file, const char* action, int reason) {
+  // Refused because standard output is that very file: it gets nothing
+  // at all, not even what the title card gave standard output.
+  if (reason == gridlet::kSameAsStandardOutput) console::withhold_stdout();
   prnborder(errormsg, kRed);
   const bool seen = console::show();
   if (!seen) tell_standard_error(file, action, reason);

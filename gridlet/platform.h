@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What Gridlet asks of the system it runs on: the files the streams read
-// and write, the system's words for a failure, and standard error. One
+// and write, and the system's words for a failure. One
 // implementation per platform is built.
 //
 // A file is a descriptor: the system's own on POSIX, the C runtime's over
@@ -22,6 +22,9 @@ namespace gridlet {
 struct FileId {
   std::uint64_t device;
   std::uint64_t index;
+  // The upper half of a file number of 128 bits (Windows' own, which ReFS
+  // needs); 0 where the system's numbers are 64 bits.
+  std::uint64_t index_high = 0;
   bool operator==(const FileId&) const = default;
 };
 
@@ -44,6 +47,10 @@ bool start_writing(int file, int& reason);
 // Which file `file` is, for a file another name or standard output can
 // reach; nothing for the others, or where the system cannot tell.
 std::optional<FileId> identify(int file);
+// Which file `path` names, asked without reading or writing it, so that a
+// file another program holds open answers too; nothing where no file is
+// there or the system cannot tell.
+std::optional<FileId> identify_path(const char* path);
 // The file standard output writes to, when that is a regular file (a disk
 // file on Windows); nothing for a terminal, a pipe or a device, whose
 // writes cannot land on another file's bytes.
@@ -63,13 +70,9 @@ bool write(int file, std::string_view bytes, int& reason);
 bool close(int file, int& reason);
 
 // The system's words for `reason`, in the user's language where the
-// system has it, in the character set tell_standard_error takes: the
-// locale's on POSIX, UTF-8 on Windows (each console and file gets it in
-// its own code page there).
+// system has it, in the character set sys::tell_standard_error takes
+// (system/standard_error.h).
 std::string reason_text(int reason);
-// One line on standard error, ended as the platform ends lines; a
-// standard error nobody reads loses it.
-void tell_standard_error(std::string_view line);
 
 }  // namespace platform
 

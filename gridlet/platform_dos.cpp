@@ -9,7 +9,6 @@
 
 #include "dos/dos.h"
 #include "system/reasons.h"
-#include "system/text_mode.h"
 #include "system/write_dos.h"
 
 namespace gridlet::platform {
@@ -110,6 +109,7 @@ bool start_writing(int /*file*/, int& /*reason*/) { return true; }
 std::optional<FileId> identify(int /*file*/) { return std::nullopt; }
 
 // Nor one to tell which file a redirected standard output writes to.
+std::optional<FileId> identify_path(const char* /*path*/) { return std::nullopt; }
 std::optional<FileId> standard_output() { return std::nullopt; }
 
 std::ptrdiff_t read(int file, char* into, std::size_t count, int& reason) {
@@ -181,13 +181,6 @@ std::string reason_text(int reason) {
     case sys::kDiskFull: return "disk full";
     default: return "DOS error " + std::to_string(reason);
   }
-}
-
-void tell_standard_error(std::string_view line) {
-  std::string ended(line);
-  ended += sys::text_mode::kLineEnd;
-  int ignored = 0;
-  sys::write_all(dos::kStderr, ended, ignored);
 }
 
 }  // namespace gridlet::platform

@@ -78,6 +78,12 @@ std::optional<FileId> identify(int file) {
   return id_of(st);
 }
 
+std::optional<FileId> identify_path(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
 std::optional<FileId> standard_output() {
   struct stat st;
   if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -128,15 +134,6 @@ std::string reason_text(int reason) {
   uselocale(before);
   freelocale(user);
   return text;
-}
-
-void tell_standard_error(std::string_view line) {
-  std::string ended(line);
-  ended += '\n';
-  sys::WriteRules rules;
-  rules.hold_signals = true;
-  int ignored = 0;
-  sys::write_all(STDERR_FILENO, ended, ignored, rules);
 }
 
 }  // namespace gridlet::platform

@@ -10,9 +10,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "system/reasons.h"
+#include "system/unicode_windows.h"
 #include "system/write_windows.h"
 
 namespace gridlet::platform {
@@ -32,7 +34,19 @@ DWORD chunk(std::size_t count) {
 
 int reason_now() { return static_cast<int>(GetLastError()); }
 
+// The volume and the 128-bit file number, the identity Windows documents
+// as unique on every file system (ReFS's numbers do not fit in 64 bits);
+// where the system cannot give it (before Windows 8, or a file system
+// without it), the volume's 32-bit serial and the 64-bit file index.
 std::optional<FileId> id_of(HANDLE handle) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, id.FileId.Identifier, sizeof low);
+    std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+    return FileId{id.VolumeSerialNumber, low, high};
+  }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
   return FileId{info.dwVolumeSerialNumber,
@@ -49,25 +63,6 @@ int descriptor_for(HANDLE handle, int mode, int& reason) {
     return kNoFile;
   }
   return file;
-}
-
-std::wstring widened(std::string_view text, UINT code_page) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string narrowed(std::wstring_view text, UINT code_page) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(code_page, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(code_page, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-  return bytes;
 }
 
 }  // namespace
@@ -116,7 +111,18 @@ std::optional<FileId> identify(int file) {
   return id_of(handle_of(file));
 }
 
-// The volume and file index, as for the files' own same-file check.
+// Opened for its attributes alone, which no program's sharing rules keep
+// from anyone; a folder too.
+std::optional<FileId> identify_path(const char* path) {
+  const HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileId> id = id_of(handle);
+  CloseHandle(handle);
+  return id;
+}
+
+// The volume and file number, as for the files' own same-file check.
 std::optional<FileId> standard_output() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (output == nullptr || output == INVALID_HANDLE_VALUE ||
@@ -173,25 +179,7 @@ std::string reason_text(int reason) {
     --length;
   }
   if (length == 0) return "system error " + std::to_string(reason);
-  return narrowed(std::wstring_view(message, length), CP_UTF8);
-}
-
-// A console takes the line as UTF-16 and shows it whatever its code page;
-// a file or pipe gets it in the console's code page, or the system's
-// where there is no console.
-void tell_standard_error(std::string_view line) {
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-  const std::wstring wide = widened(line, CP_UTF8) + L"\r\n";
-  DWORD mode = 0;
-  if (GetConsoleMode(error, &mode) != 0) {
-    DWORD put = 0;
-    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr);
-    return;
-  }
-  const UINT console_page = GetConsoleOutputCP();
-  int ignored = 0;
-  sys::write_all(error, narrowed(wide, console_page != 0 ? console_page : GetACP()), ignored);
+  return sys::narrowed(std::wstring_view(message, length), CP_UTF8);
 }
 
 }  // namespace gridlet::platform

@@ -211,7 +211,12 @@ namespace {
 int open_refusing(const char* path, std::optional<FileId> keep, std::optional<FileId> output,
                   int& reason) {
   const int file = platform::open_for_writing(path, reason);
-  if (file < 0) return file;
+  if (file < 0) {
+    // Held by standard output's own redirection, which may share no
+    // writing: that is the reason, whatever the system says.
+    if (output && platform::identify_path(path) == output) reason = kSameAsStandardOutput;
+    return file;
+  }
   const std::optional<FileId> id = platform::identify(file);
   if (id && id == keep) {
     reason = kSameFile;

@@ -9,7 +9,6 @@ namespace gridlet {
 
 namespace {
 
-constexpr std::size_t kFieldWidth = 10;
 constexpr int kSeparatorLine = 4;  // header line 5
 constexpr int kClosingLine = 5;    // header line 6
 

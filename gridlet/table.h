@@ -8,6 +8,10 @@
 
 namespace gridlet {
 
+// The characters of a number's field in the result table: its text, then
+// spaces.
+inline constexpr std::size_t kFieldWidth = 10;
+
 // The number text of v left-aligned in `width` characters, spaces after
 // it; a longer text is written whole. By reference, as number_text takes
 // it.

@@ -14,12 +14,13 @@ namespace sys {
 namespace {
 
 // A terminal of the page's: any other descriptor is no terminal, and so
-// no process's controlling terminal.
+// no process's controlling terminal (errno as isatty(3) sets it then:
+// ENOTTY, or EBADF for no descriptor at all).
 bool on_page_terminal(int fd) {
   const int saved_errno = errno;
-  const bool terminal = ::isatty(fd) != 0;
-  errno = terminal ? saved_errno : ENOTTY;
-  return terminal;
+  if (::isatty(fd) == 0) return false;
+  errno = saved_errno;
+  return true;
 }
 
 }  // namespace

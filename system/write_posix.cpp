@@ -153,7 +153,10 @@ long long deadline_from_now(const WriteRules& rules, bool interrupted) {
 
 // The loop itself, errno saying why it stopped short.
 bool write_all_or_errno(int fd, std::string_view bytes, const WriteRules& rules) {
-  long long deadline = kNoDeadlineYet;
+  // Each from the first time it is needed: for a full descriptor, and for
+  // a run of interruptions, which has a limit where a full one may not.
+  long long full_deadline = kNoDeadlineYet;
+  long long interrupted_deadline = kNoDeadlineYet;
   bool first = true;
   while (!bytes.empty()) {
     if (!first && rules.carry_on != nullptr && !rules.carry_on(rules.context)) {
@@ -165,23 +168,24 @@ bool write_all_or_errno(int fd, std::string_view bytes, const WriteRules& rules)
                                            : ::write(fd, bytes.data(), bytes.size());
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
+      interrupted_deadline = kNoDeadlineYet;
       continue;
     }
     // The first interruption is tried again at once, as a signal that came
     // with a handler of its own would have it; the next ones wait a moment
     // each, within the patience.
     if (put < 0 && errno == EINTR) {
-      if (deadline == kNoDeadlineYet) {
-        deadline = deadline_from_now(rules, true);
+      if (interrupted_deadline == kNoDeadlineYet) {
+        interrupted_deadline = deadline_from_now(rules, true);
         continue;
       }
-      if (pause_after_interruption(deadline, rules.wait_mask)) continue;
+      if (pause_after_interruption(interrupted_deadline, rules.wait_mask)) continue;
       errno = EINTR;
       return false;
     }
     if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (deadline == kNoDeadlineYet) deadline = deadline_from_now(rules, false);
-      if (wait_ready(fd, deadline, rules.wait_mask)) continue;
+      if (full_deadline == kNoDeadlineYet) full_deadline = deadline_from_now(rules, false);
+      if (wait_ready(fd, full_deadline, rules.wait_mask)) continue;
       errno = EAGAIN;
       return false;
     }

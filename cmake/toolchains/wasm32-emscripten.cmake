@@ -6,7 +6,8 @@
 # into every file, and steps aside for a library that has its own.
 set(EMSCRIPTEN_ROOT_PATH /usr/share/emscripten CACHE PATH "emscripten's own folder")
 include(${EMSCRIPTEN_ROOT_PATH}/cmake/Modules/Platform/Emscripten.cmake)
-set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/emscripten/bit_cast.h")
+# (Quoted: the folder's name may have spaces.)
+set(CMAKE_CXX_FLAGS_INIT "-include \"${CMAKE_CURRENT_LIST_DIR}/emscripten/bit_cast.h\"")
 # Debian's emcc runs its JavaScript tools with the machine's node, which
 # finds their modules only on this path.
 set(ENV{NODE_PATH} /usr/share/nodejs)

@@ -213,5 +213,23 @@ TEST(RedirectedBuffer, WithoutCapacityHandsEachWriteOver) {
   EXPECT_EQ(chunks.seen, (std::vector<std::string>{"x\r\n", "y"}));
 }
 
+// Withheld: what was held back and everything after it is dropped, with
+// or without a buffer; what went out before stays out.
+TEST(RedirectedBuffer, WithheldGivesNothingMore) {
+  for (const std::size_t capacity : {kStdoutBufferSize, std::size_t{0}}) {
+    Chunks chunks;
+    RedirectedStdout out(chunks.sink(), capacity);
+    out.write("card\n");
+    const std::size_t before = chunks.seen.size();
+    out.withhold();
+    out.write("message\n");
+    out.flush();
+    EXPECT_EQ(chunks.seen.size(), before) << capacity;
+    if (capacity == 0) {
+      EXPECT_EQ(chunks.seen, (std::vector<std::string>{"card\r\n"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace console

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/select.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,34 @@ TEST_F(FullPipe, ADescriptorNotReadyGetsThePatienceAndNoMore) {
   rules.patience = 50ms;
   EXPECT_FALSE(sys::write_all(ends_[1], "late", reason, rules));
   EXPECT_EQ(errno, EAGAIN);
+}
+
+void count_alarm(int /*signo*/) {}
+
+// A blocking write to a full pipe, cut short every millisecond by a
+// signal whose handler does not restart it: a run of interruptions ends
+// within the patience, or within a second where the patience has no
+// limit, and says so, rather than trying for ever.
+TEST_F(FullPipe, ARunOfInterruptionsEndsWithinThePatience) {
+  fill(0);
+  ASSERT_TRUE(sys::set_blocking(ends_[1], true));
+  struct sigaction interrupting {};
+  interrupting.sa_handler = count_alarm;
+  sigemptyset(&interrupting.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGALRM, &interrupting, &before), 0);
+  const itimerval every_milli{{0, 1000}, {0, 1000}};
+  ASSERT_EQ(::setitimer(ITIMER_REAL, &every_milli, nullptr), 0);
+  for (const auto patience : {std::chrono::milliseconds{50}, sys::kWaitForever}) {
+    sys::WriteRules rules;
+    rules.patience = patience;
+    int reason = 0;
+    EXPECT_FALSE(sys::write_all(ends_[1], "late", reason, rules));
+    EXPECT_EQ(reason, EINTR);
+  }
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &before, nullptr);
 }
 
 TEST_F(FullPipe, AReaderThatComesInTimeGetsEveryByte) {

@@ -18,7 +18,7 @@
 #                     them, in CR LF lines, the usage's last line pointing
 #                     at README.TXT, /? among the options
 #   cardlet_rows      started on 50 rows with blink off: both given back,
-#                     at the end and after a Ctrl-C
+#                     at the end and after a Ctrl-C; the same for 43 rows
 #   cardlet_memory    a block smaller than its 64 KiB: refused, status 3,
 #                     the memory after the block untouched; one large
 #                     enough: the card
@@ -33,8 +33,8 @@
 #   gridlet_read_only  function.txt read-only: its message, status 1, the
 #                     file as it was (DOSBox run as an ordinary user, for
 #                     whom the system refuses the write)
-#   gridlet_cross     the cross-CPU data files, 300 generated ones and four
-#                     decided on more than one buffer, no pauses:
+#   gridlet_cross     the data files of the comparison with Linux
+#                     (tests/cross/compare_gridlet.sh), no pauses:
 #                     function.txt (or none) and the status as the Linux
 #                     build's
 #   gridlet_help      --help, /? and --version as the Linux build gives
@@ -112,12 +112,10 @@ memory_kept() {
   esac
 }
 
-# Gridlet on Linux in DIR with no terminal and no pauses; its status in
-# DIR/status.
+# Gridlet on Linux in DIR with no terminal and no pauses, as the
+# comparison with Linux runs it; its status in DIR/status.
 linux_gridlet() {
-  got=0
-  (cd "$1" && GRIDLET_NO_PAUSE=1 setsid "$linux_build/gridlet/gridlet" </dev/null >/dev/null 2>&1) || got=$?
-  echo "$got" >"$1/status"
+  "$here/../cross/compare_gridlet.sh" --run-in "$1" none "$linux_build/gridlet/gridlet"
 }
 
 # A file the DOS program wrote against what the Linux program prints,
@@ -183,11 +181,13 @@ case $scenario in
     ;;
   cardlet_rows)
     run_dos "$scratch" "SNAP /L /C 27 BREAK CARDLET.COM" "SET GRIDLET_NO_PAUSE=1" \
-      "SNAP /L 1000 QUICK CARDLET.COM"
+      "SNAP /L 1000 QUICK CARDLET.COM" "SNAP /E 1000 EGA CARDLET.COM"
     status_is BREAK 130
     video_is BREAK "3 49 0 1"
     status_is QUICK 0
     video_is QUICK "3 49 0 1"
+    status_is EGA 0
+    video_is EGA "3 42 0 1"
     ;;
   cardlet_memory)
     # Paragraphs free: DOS takes some for its copy of the environment.
@@ -268,43 +268,8 @@ case $scenario in
     [ "$(cat "$scratch/FUNCTION.TXT")" = "$(printf 'kept\r')" ] || fail "function.txt changed"
     ;;
   gridlet_cross)
-    "$here/../cross/generate_data.sh" "$scratch/generated" 300 2026
-    # Files whose encoding is decided on more than the first 4 KiB the
-    # data file's buffer holds (octal escapes: printf in sh has no others).
-    example=$here/../../examples/function.dat
-    as() { head -c "$1" /dev/zero | tr '\0' a; }
-    table() { printf '\n\320\242 2\n3\n4\n---\n===\n'; seq 30 | sed 's/$/.25e-3/'; }
-    { printf '\320\242'; as 70000; table; printf '\377\n'; } >"$scratch/generated/w1.dat"
-    { as 65536; table; } >"$scratch/generated/w2.dat"
-    { printf '\357\273\277\320\242'; as 8192; table; } >"$scratch/generated/w3.dat"
-    { printf '\320\242'; as 65533; printf '\320\242'; table; } >"$scratch/generated/w4.dat"
-    i=0
-    for f in "$example" "$here"/../cross/data/*.dat "$scratch"/generated/*.dat; do
-      i=$((i + 1))
-      dir=$(printf 'D%03d' "$i")
-      mkdir -p "$scratch/$dir" "$scratch/linux/$dir"
-      cp "$f" "$scratch/$dir/FUNCTION.DAT"
-      cp "$f" "$scratch/linux/$dir/function.dat"
-      printf 'CD %s\r\n..\\SNAP 1000 RUN ..\\GRIDLET.EXE\r\nCD ..\r\n' "$dir" >>"$scratch/RUN.BAT"
-      echo "$f" >"$scratch/linux/$dir/source"
-    done
-    for dir in "$scratch"/linux/D*; do linux_gridlet "$dir" & done
-    wait
-    run_dos "$scratch" "SET GRIDLET_NO_PAUSE=1" "CALL RUN.BAT"
-    differing=0
-    for dir in "$scratch"/linux/D*; do
-      name=$(basename "$dir")
-      source=$(cat "$dir/source")
-      got=$(tr -d '\r\n' <"$scratch/$name/RUN.ST" 2>/dev/null || echo none)
-      [ "$got" = "$(cat "$dir/status") 0" ] || { fail "$source: status and type '$got', Linux $(cat "$dir/status")"; differing=$((differing + 1)); }
-      if [ -e "$dir/function.txt" ]; then
-        cmp -s "$dir/function.txt" "$scratch/$name/FUNCTION.TXT" || { fail "$source: function.txt differs"; differing=$((differing + 1)); }
-      elif [ -e "$scratch/$name/FUNCTION.TXT" ]; then
-        fail "$source: function.txt made where Linux makes none"
-        differing=$((differing + 1))
-      fi
-    done
-    echo "$i data files, $differing differences"
+    "$here/../cross/compare_gridlet.sh" "$scratch" "$linux_build/gridlet/gridlet" \
+      --runner "${DOS_EMULATOR:-dosbox}" --snap "$dos_build/tests/dos/snap.com" dos="$dos_build/gridlet/gridlet.exe" || failed=1
     ;;
   gridlet_help)
     cp "$here/../../examples/function.dat" "$scratch/FUNCTION.DAT"

@@ -3,7 +3,7 @@
 // keeps its screen (the colour text buffer and the cursor) as it was at a
 // given BIOS clock tick after the start, and as the program left it.
 //
-//   SNAP [/C | /B | /2] [/L] [/N] [/M PARAGRAPHS] TICK NAME PROGRAM [ARGUMENTS]
+//   SNAP [/C | /B | /2] [/L | /E] [/N] [/M PARAGRAPHS] TICK NAME PROGRAM [ARGUMENTS]
 //
 // writes NAME.MID (the screen at tick TICK, when the program ran that
 // long), NAME.END (the screen at its exit), NAME.ST (its exit status
@@ -13,7 +13,8 @@
 // a Ctrl-C is put in the keyboard buffer at that tick, after the screen
 // is kept, as if typed then; with /2 a Ctrl-2; with /B a Ctrl-Break, as
 // the BIOS makes one: its empty word in the buffer and INT 1Bh. With /L
-// the program starts on 50 rows (on a VGA) with blink off. With /N it
+// the program starts on 50 rows (on a VGA) with blink off, with /E on 43
+// rows (an EGA's, on a VGA) with blink off. With /N it
 // starts half a second before the BIOS clock's midnight. With /M the
 // program gets a block of PARAGRAPHS paragraphs, with a block SNAP holds
 // and has filled right after it; NAME.MEM then says "kept" or "changed"
@@ -203,11 +204,15 @@ constexpr std::uint16_t kCtrlBreak = 0x0000;
 constexpr std::uint8_t kTypes = 1;
 constexpr std::uint8_t kTypesAndCalls = 2;
 
-// 50 rows of 80-column colour text, as MODE or a program of the time
-// would leave them: 400 scan lines, mode 3, the 8x8 font; blink off.
-void fifty_rows_no_blink() {
+// 43 or 50 rows of 80-column colour text, as MODE or a program of the
+// time would leave them: 350 or 400 scan lines, mode 3, the 8x8 font;
+// blink off.
+constexpr std::uint8_t k350Lines = 0x01;
+constexpr std::uint8_t k400Lines = 0x02;
+
+void more_rows_no_blink(std::uint8_t scan_lines) {
   dos::Registers r;
-  r.ax = 0x1202;
+  r.ax = 0x1200u | scan_lines;
   r.bx = 0x30;
   dos::call<dos::kVideo>(r);
   r = dos::Registers{};
@@ -342,7 +347,7 @@ std::uint16_t exit_code() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool fifty_rows = false;
+  std::uint8_t scan_lines = 0;
   bool midnight = false;
   std::uint16_t squeeze_to = 0;
   for (; argc > 1 && argv[1][0] == '/'; --argc, ++argv) {
@@ -357,7 +362,9 @@ int main(int argc, char** argv) {
       snap_break = kTypesAndCalls;
       snap_key = kCtrlBreak;
     } else if (std::strcmp(option, "/L") == 0) {
-      fifty_rows = true;
+      scan_lines = k400Lines;
+    } else if (std::strcmp(option, "/E") == 0) {
+      scan_lines = k350Lines;
     } else if (std::strcmp(option, "/N") == 0) {
       midnight = true;
     } else if (std::strcmp(option, "/M") == 0 && argc > 2) {
@@ -370,7 +377,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 4) {
     std::fputs(
-        "usage: SNAP [/C | /B | /2] [/L] [/N] [/M PARAGRAPHS] TICK NAME PROGRAM [ARGUMENTS]\n",
+        "usage: SNAP [/C | /B | /2] [/L | /E] [/N] [/M PARAGRAPHS] TICK NAME PROGRAM [ARGUMENTS]\n",
         stderr);
     return 1;
   }
@@ -384,7 +391,7 @@ int main(int argc, char** argv) {
   char memory_name[kNameRoom];
   std::snprintf(video_name, sizeof video_name, "%.8s.VID", argv[2]);
   std::snprintf(memory_name, sizeof memory_name, "%.8s.MEM", argv[2]);
-  if (fifty_rows) fifty_rows_no_blink();
+  if (scan_lines != 0) more_rows_no_blink(scan_lines);
   static Squeeze squeezed;
   if (squeeze_to != 0 && !squeeze(squeezed, squeeze_to)) {
     std::fputs("SNAP: cannot leave that block free\n", stderr);

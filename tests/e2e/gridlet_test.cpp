@@ -627,20 +627,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Standard output that is function.txt or function.dat itself: its text
 // would land on the table or the data. The run is refused with the red
-// message for that file; the only bytes the file gets are those standard
-// output was sent to it for.
+// message for that file, and the file gets not one byte: not even the
+// title card's standard output, which is held back until the opens.
 struct OutputIsAFile {
   const char* name;
   const char* redirection;    // sh's, for the program's standard output
   const char* result_before;  // function.txt beforehand; null: none
   Outcome outcome;
   const char* result_after;  // null: none
-  bool output_on_the_data;   // function.dat gets standard output's bytes
+  bool output_on_the_data;   // standard output is function.dat
 };
 
 void PrintTo(const OutputIsAFile& o, std::ostream* out) { *out << o.name; }
-
-const std::string kFailureOut = kCardOut + "\r";
 
 const OutputIsAFile kOutputIsAFile[] = {
     {"ResultFile", ">function.txt", "an older table\r\n", Outcome::result_open_failed, "", false},
@@ -669,12 +667,12 @@ TEST_P(GridletOutputIsAFile, IsRefusedWithThatFilesMessage) {
   EXPECT_EQ(end.status, 1);
   EXPECT_TRUE(modes_restored(end.stty));
 
-  EXPECT_EQ(read_bytes(place.work / kData),
-            fixture_data() + (o.output_on_the_data ? kFailureOut : ""));
+  // The file standard output writes to gets nothing at all.
+  EXPECT_EQ(read_bytes(place.work / kData), fixture_data());
   if (o.result_after == nullptr) {
     EXPECT_EQ(describe(place.work / kResult), "nothing");
   } else {
-    EXPECT_EQ(read_bytes(place.work / kResult), o.result_after + kFailureOut);
+    EXPECT_EQ(read_bytes(place.work / kResult), o.result_after);
   }
 
   // With no terminal, standard error says why.
@@ -689,6 +687,10 @@ TEST_P(GridletOutputIsAFile, IsRefusedWithThatFilesMessage) {
   EXPECT_EQ(read_bytes(quiet.work / "err.txt"),
             std::string("gridlet: ") + (o.output_on_the_data ? kData : kResult) +
                 ": cannot open: the same file as standard output\n");
+  EXPECT_EQ(read_bytes(quiet.work / kData), fixture_data());
+  if (o.result_after != nullptr) {
+    EXPECT_EQ(read_bytes(quiet.work / kResult), o.result_after);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardOutput, GridletOutputIsAFile, ::testing::ValuesIn(kOutputIsAFile),

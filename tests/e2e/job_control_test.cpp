@@ -372,8 +372,12 @@ TEST_P(ProgramInAShell, LeftInTheBackgroundByItsScriptItHandsTheModesBack) {
   start(GetParam());
   const std::string modes = written_by("stty -g", "before.txt");
   ASSERT_FALSE(modes.empty());
-  run_line("sh -c '\"$0\" & echo $! > cardlet.pid; sleep 1' " + shell_quote(kCardletPath) +
-           "; while [ ! -e ended ]; do sleep 0.1; done");
+  // The script ends once the program's modes are on the terminal (looked
+  // at for up to ten seconds), in the program's pause.
+  run_line(
+      "sh -c 'm=$(stty -g); \"$0\" & echo $! > cardlet.pid; i=0; "
+      "while [ \"$(stty -g)\" = \"$m\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done' " +
+      shell_quote(kCardletPath) + "; while [ ! -e ended ]; do sleep 0.1; done");
   terminal_->await(
       [&](const TermScreen&) { return read_bytes(dir_.path() / "cardlet.pid").has_value(); });
   const int pid = std::atoi(read_bytes(dir_.path() / "cardlet.pid").value_or("0").c_str());

@@ -111,6 +111,31 @@ TEST(WindowsStreams, TheFileStandardOutputWritesToIsRefusedAndKeptWhole) {
   EXPECT_EQ(read_bytes(dir.file("out")), "old result");
 }
 
+// Standard output's redirection may hold its file without sharing writing
+// (wine's cmd does): the result file is still refused as standard output's,
+// not as held by someone else, and kept whole.
+TEST(WindowsStreams, StandardOutputHoldingItsFileUnsharedIsKnownToo) {
+  TempDir dir;
+  write_bytes(dir.file("out"), "old result");
+  const HANDLE file = CreateFileA(dir.file("out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const HANDLE was = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, file);
+  const std::optional<FileId> output = platform::standard_output();
+  SetStdHandle(STD_OUTPUT_HANDLE, was);
+  ASSERT_TRUE(output);
+  EXPECT_EQ(platform::identify_path(dir.file("out").c_str()), output);
+
+  OutStream out;
+  out.open(dir.file("out").c_str(), std::nullopt, output);
+  EXPECT_FALSE(out.is_open());
+  EXPECT_EQ(out.error(), kSameAsStandardOutput);
+  CloseHandle(file);
+  EXPECT_EQ(read_bytes(dir.file("out")), "old result");
+  EXPECT_EQ(platform::identify_path(dir.file("missing").c_str()), std::nullopt);
+}
+
 // A result file held open by another program that does not share writing,
 // or a folder, fails to open; the held file keeps its text.
 TEST(WindowsStreams, UnwritableResultFileFailsToOpenAndKeepsItsText) {

@@ -10,6 +10,7 @@
 //     file's raw bytes and as text: function.txt (as shown and as
 //     downloaded) and the exit status are the native build's on the same
 //     bytes;
+//   - a run after another starts fresh;
 //   - dos.html: the emulated PC's screen is drawn within 15 s;
 //   - no request of either page leaves the site's origin.
 // A screenshot of each page is left in OUT.
@@ -271,6 +272,14 @@ async function gridletCase(browser, origin, name, input) {
   }
   await page.click('#run-gridlet');
   const web = await waitForEnd(page);
+  if (input.fresh) {
+    // A new run starts from nothing: Cardlet's file system has no
+    // function.txt, and the page shows none from the run before.
+    await page.click('#run-cardlet');
+    const next = await waitForEnd(page);
+    check(next.status === '0' && next.bytes === null && next.shown === '',
+          'a run after Gridlet starts fresh', JSON.stringify(next).slice(0, 200));
+  }
   await page.close();
   const native = await runNative('gridlet', { 'function.dat': given });
   const expected = native.files['function.txt'] ?? null;
@@ -298,7 +307,7 @@ async function gridletTests(browser, origin) {
   const cases = [];
   for (const file of files) {
     const name = file.slice(root.length + 1);
-    cases.push([name, { file }]);
+    cases.push([name, { file, fresh: file === example }]);
     // The example as the page holds it when it loads; the others typed in.
     const text = file === example ? null : new TextDecoder('ibm866').decode(readFileSync(file));
     cases.push([name, { text }]);
