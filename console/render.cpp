@@ -191,7 +191,9 @@ class Renderer::Painter {
         if (state_.cursor.known && std::abs(group[size - 1] - at) < std::abs(group[0] - at)) {
           std::reverse(group.begin(), group.begin() + static_cast<std::ptrdiff_t>(size));
         }
+        const std::size_t before = out_.size();
         set_pen(Cell{' ', 0, static_cast<std::uint8_t>(bg), false}, true);
+        if (out_.size() > before) open_sgr_ = out_.size();
         for (std::size_t i = 0; i < size; ++i) {
           const int row = group[i];
           const Stretch& stretch = stretches[static_cast<std::size_t>(row)];
@@ -246,6 +248,7 @@ class Renderer::Painter {
       if (!at.known || at.wrap_pending || at.at.row != row || at.at.col != col) break;
       if (reaches_last_cell(row, col, 1)) break;
       out_ += glyphs_[cell_of(look).ch];
+      open_sgr_ = 0;
       front[col] = look;
       state_.cursor = after_glyphs(row, col + 1);
     }
@@ -379,7 +382,8 @@ class Renderer::Painter {
       } else if (i == last) {
         by_glyphs += std::min(glyphs, erase);
       } else {
-        const int over = static_cast<int>(forward_size(cells));
+        // Over blanks now in the pen's background: spaces where shorter.
+        const int over = std::min(static_cast<int>(forward_size(cells)), cells);
         by_glyphs += row.at[i + 1].bg != stretch.bg ? kSgrSize : 0;
         by_glyphs += i == first ? glyphs : std::min(glyphs, erase + over);
         by_layer += i == first ? 0 : over;
@@ -448,6 +452,7 @@ class Renderer::Painter {
       put_erase_chars(out_, count);
       return count;  // the cursor stays where it was
     }
+    if (!blank) open_sgr_ = 0;
     if (repeat < plain) {
       out_ += glyph;
       put_repeat(out_, count - 1);
@@ -605,6 +610,7 @@ class Renderer::Painter {
       case Way::kCarryOn: break;
       case Way::kReturn: out_ += '\r'; break;
       case Way::kRewrite:
+        open_sgr_ = 0;
         for (const Look* front = front_row(row); from < col; ++from) {
           out_ += glyphs_[cell_of(front[from]).ch];
         }
@@ -638,6 +644,7 @@ class Renderer::Painter {
   // needs only its background.
   void set_pen(const Cell& cell, bool blank) {
     Pen& pen = state_.pen;
+    const bool joins_open = open_sgr_ != 0 && pen.reset && !(colours() && pen.bg != cell.bg);
     Sgr params;
     if (!pen.reset) {
       params.add(kResetParam);
@@ -655,7 +662,19 @@ class Renderer::Painter {
       params.add(cell.blink ? kBlinkParam : kSteadyParam);
       pen.blink = cell.blink;
     }
-    if (!params.empty()) params.append_to(out_);
+    if (params.empty()) return;
+    if (joins_open) {
+      // Into the layer's SGR: what lies between takes the background alone.
+      std::string sgr;
+      params.append_to(sgr);
+      // "\e[" params "m" as ";" params, before the open one's "m".
+      sgr.replace(0, 2, ";");
+      sgr.pop_back();
+      out_.insert(open_sgr_ - 1, sgr);
+    } else {
+      params.append_to(out_);
+    }
+    open_sgr_ = 0;
   }
 
   // Eight colours: the bright half is the base colour in bold.
@@ -702,6 +721,9 @@ class Renderer::Painter {
   const Look* back_;
   const Look blank_keeps_;
   Position target_;  // where the screen's cursor is shown
+  // Just past a layer's SGR that nothing but erases, moves and blanks have
+  // followed: text attributes asked for next join it. 0: none.
+  std::size_t open_sgr_ = 0;
 };
 
 Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)

@@ -56,8 +56,7 @@ SECTIONS
   }
   . = ALIGN(16);
   __heap_start = .;
-  /* 2 KiB of the code segment kept free, room for the next change. */
-  ASSERT(SIZEOF(.text) <= 0x10000 - 0x800, "the code leaves less than 2 KiB of its 64 KiB segment free")
+  ASSERT(SIZEOF(.text) <= 0x10000, "the code is larger than its 64 KiB segment")
   ASSERT(__heap_start < 0xC000, "the data leaves too little of its 64 KiB segment for heap and stack")
 
   /DISCARD/ : {

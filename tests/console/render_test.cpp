@@ -548,6 +548,23 @@ TEST(RendererLayers, ErasesABandUnderAPanelOnceThenPaintsThePanel) {
                                             "2;2H" + kEsc + "8X" + kEsc + "2B" + kEsc + "8X" +
                                             kEsc + "2;5H" + kEsc + "47;30mab" + kEsc + "4;5Hab" +
                                             kEsc + "5H");
+  // Text straight on the band: its colour joins the band's SGR, which
+  // only erases follow.
+  Screen on_band;
+  for (const int row : {0, 1, 2, 3}) {
+    on_band.set_textbackground(0);
+    write(on_band, " ");
+    if (row == 1 || row == 3) {
+      on_band.set_textbackground(1);
+      on_band.set_textcolor(0);
+      write(on_band, std::string(10, ' ') + "ab" + std::string(10, ' '));
+    }
+    on_band.set_textbackground(0);
+    on_band.console_write("\r\n");
+  }
+  EXPECT_EQ(make_renderer(traits).frame(on_band, {}),
+            kEsc + "0;40m" + kEsc + "2J" + kEsc + "44;30m" + kEsc + "2;2H" + kEsc + "22X" + kEsc +
+                "2B" + kEsc + "22X" + kEsc + "2;12Hab" + kEsc + "4;12Hab" + kEsc + "5H");
   // Without a way down the rows are each placed.
   traits.vertical = false;
   EXPECT_NE(make_renderer(traits)

@@ -527,6 +527,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// Two programs on one terminal
+
+// The second starts once the first has silenced echo, so it finds the
+// first's modes on the terminal and ends after it: it must not write
+// those back over the ones the first handed back.
+// `argv` on a fresh xterm-256color terminal, to its end.
+PtyOutcome ran_to_end(const std::vector<std::string>& argv, const fs::path& dir) {
+  PtyLaunch launch;
+  launch.argv = argv;
+  launch.environment = environment_for("xterm-256color");
+  launch.directory = dir;
+  PtyProgram program(launch);
+  if (!program.started()) return {};
+  return program.finish();
+}
+
+TEST(TwoOnOneTerminal, NeitherWritesBackTheOthersModes) {
+  TempDir dir;
+  const PtyOutcome outcome =
+      ran_to_end({"/bin/sh", "-c",
+                  "m=$(stty -g); \"$0\" | { i=0; "
+                  "while [ \"$(stty -g < /dev/tty)\" = \"$m\" ] && [ $i -lt 200 ]; do "
+                  "sleep 0.05; i=$((i+1)); done; exec \"$0\"; }",
+                  kCardletPath},
+                 dir.path());
+  EXPECT_TRUE(exited_with(outcome, 0));
+  EXPECT_TRUE(echo_on(outcome));
+}
+
+// ---------------------------------------------------------------------------
 // Writes that keep failing, waits the system refuses, a non-blocking
 // standard output
 
@@ -602,17 +632,10 @@ TEST(RefusedWait, ThePauseDoesNotSpin) {
   constexpr int kMostAsks = 300;
   TempDir dir;
   const fs::path trace = dir.path() / "trace.txt";
-  PtyLaunch launch;
-  launch.argv = {*strace,     "-f",
-                 "-o",        trace.string(),
-                 "-e",        "trace=pselect6",
-                 "-e",        "inject=pselect6:error=ENOMEM",
-                 kCardletPath};
-  launch.environment = environment_for("xterm-256color");
-  launch.directory = dir.path();
-  PtyProgram program(launch);
-  ASSERT_TRUE(program.started());
-  const PtyOutcome outcome = program.finish();
+  const PtyOutcome outcome =
+      ran_to_end({*strace, "-f", "-o", trace.string(), "-e", "trace=pselect6", "-e",
+                  "inject=pselect6:error=ENOMEM", kCardletPath},
+                 dir.path());
   EXPECT_TRUE(exited_with(outcome, 0));
   EXPECT_TRUE(echo_on(outcome));
   const std::string traced = read_bytes(trace).value_or("");

@@ -11,8 +11,10 @@
 //     downloaded) and the exit status are the native build's on the same
 //     bytes;
 //   - a run after another starts fresh;
-//   - dos.html: the emulated PC's screen is drawn within 15 s;
-//   - no request of either page leaves the site's origin.
+//   - dos.html: the emulated PC's screen is drawn within 15 s, then the
+//     card of CARDLET.COM;
+//   - no request of either page leaves the site's origin (the watch sees
+//     the workers' requests too).
 // A screenshot of each page is left in OUT.
 //   node tests/web/browser_test.mjs SITE NATIVE_BUILD NPM_FOLDER OUT
 // The browser: $CHROMIUM, else chromium (or chromium-headless-shell) on
@@ -193,11 +195,13 @@ function samePicture(shown, expected) {
 // Every page of the run is watched: a request for another origin is
 // refused and counted.
 const offOrigin = [];
+const seen = new Set();
 async function openPage(browser, origin) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1000, height: 1000 });
   page.on('request', (request) => {
     const url = request.url();
+    seen.add(url.replace(/[?#].*/, '').split('/').pop());
     if (!url.startsWith(origin + '/') && !url.startsWith('data:') && !url.startsWith('blob:')) {
       offOrigin.push(url);
     }
@@ -327,25 +331,39 @@ async function gridletTests(browser, origin) {
   await Promise.all(Array.from({ length: kParallelPages }, worker));
 }
 
+// How many pixels of the emulator's canvas pass `test` (given r, g, b);
+// a function of the page's.
+function canvasPixels(test) {
+  const canvas = document.querySelector('#dos canvas');
+  if (!canvas || canvas.width === 0 || canvas.height === 0) return 0;
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d');
+  context.drawImage(canvas, 0, 0);
+  const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
+  let count = 0;
+  for (let i = 0; i < pixels.length; i += 4) if (test(pixels[i], pixels[i + 1], pixels[i + 2])) count++;
+  return count;
+}
+
 async function dosTest(browser, origin) {
   const page = await openPage(browser, origin);
+  await page.evaluateOnNewDocument(`window.canvasPixels = ${canvasPixels.toString()};`);
   const started = Date.now();
   await page.goto(`${origin}/dos.html`);
+  const kEnough = 1000;
   // Drawn: the emulator's canvas holds something other than black.
-  const drawn = await page.waitForFunction(() => {
-    const canvas = document.querySelector('#dos canvas');
-    if (!canvas || canvas.width === 0 || canvas.height === 0) return false;
-    const copy = document.createElement('canvas');
-    copy.width = canvas.width;
-    copy.height = canvas.height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    const pixels = context.getImageData(0, 0, copy.width, copy.height).data;
-    let lit = 0;
-    for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 0) lit++;
-    return lit > 1000;
-  }, { timeout: kDosDrawLimit, polling: 200 }).then(() => true, () => false);
+  const drawn = await page.waitForFunction(
+    (enough) => window.canvasPixels((r, g, b) => r + g + b > 0) > enough, { timeout: kDosDrawLimit, polling: 200 },
+    kEnough).then(() => true, () => false);
   check(drawn, `the DOS page draws within ${kDosDrawLimit / 1000} s`, `after ${Date.now() - started} ms`);
+  // Then CARDLET.COM's card: its brown bands, a colour the DOS prompt
+  // never shows.
+  const card = await page.waitForFunction(
+    (enough) => window.canvasPixels((r, g, b) => r > 150 && r < 190 && g > 65 && g < 105 && b < 20) > enough,
+    { timeout: kRunLimit, polling: 100 }, kEnough).then(() => true, () => false);
+  check(card, 'the DOS page shows the title card');
   await page.screenshot({ path: join(out, 'dos-page.png'), fullPage: true });
   await page.close();
 }
@@ -380,6 +398,11 @@ async function main() {
     server.close();
     rmSync(profile, { recursive: true, force: true });
   }
+  // The watch sees the workers' requests too: the programs' and the
+  // emulator's WebAssembly are fetched there.
+  const fromWorkers = ['cardlet.wasm', 'gridlet.wasm', 'wdosbox.wasm'];
+  check(fromWorkers.every((name) => seen.has(name)), 'the requests watched include the workers\'',
+        [...seen].join(' '));
   check(offOrigin.length === 0, 'every request stays on the origin', offOrigin.join('\n'));
   console.log(failures === 0 ? 'all browser checks passed' : `${failures} browser check(s) failed`);
   process.exitCode = failures === 0 ? 0 : 1;
