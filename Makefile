@@ -106,9 +106,9 @@ package-dos: dos
 # by node) with no display, against the golden pictures and the Linux
 # build.
 test-dos: dos
-	tools/test_packages.sh dosbox nodejs
+	tools/test_packages.sh dosbox node:nodejs npm:npm
 	modules=$$(tools/dosbox_x_install.sh) && \
-	  $(call host_preset,default,$(BUILD)) -DDOS_BUILD_DIR=$(CURDIR)/build-dos -DDOSBOX_X_MODULES="$$modules"
+	  $(call host_preset,default,$(BUILD)) -DDOS_BUILD_DIR="$(CURDIR)/build-dos" -DDOSBOX_X_MODULES="$$modules"
 	cmake --build $(BUILD) -j $(JOBS) --target dos_screen gridlet cardlet
 	ctest --preset default --test-dir $(BUILD) -L dos -j $(TEST_JOBS)
 

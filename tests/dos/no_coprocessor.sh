@@ -27,7 +27,9 @@ fi
 objects=0
 instructions=0
 failed=0
-for object in $(find "$dos_build" -name '*.obj' | sort); do
+# One name a line, so that a build folder's spaces are kept.
+find "$dos_build" -name '*.obj' | sort >"$scratch/objects"
+while IFS= read -r object; do
   objdump -d -C -M i8086 "$object" >"$scratch/code.txt"
   objects=$((objects + 1))
   instructions=$((instructions + $(awk -F'\t' 'NF >= 3' "$scratch/code.txt" | wc -l)))
@@ -36,7 +38,7 @@ for object in $(find "$dos_build" -name '*.obj' | sort); do
     awk -F'\t' '/^[0-9a-f]+ </ { f = $0 } $3 ~ /^f/ { print "  " f " " $3 }' "$scratch/code.txt"
     failed=1
   fi
-done
+done <"$scratch/objects"
 # A build folder with nothing in it, or a disassembler that saw no code,
 # would pass for clean.
 if [ "$objects" -lt 10 ] || [ "$instructions" -lt 1000 ]; then

@@ -9,7 +9,7 @@
 //   - Gridlet on the example and on each cross data file, given as a
 //     file's raw bytes and as text: function.txt (as shown and as
 //     downloaded) and the exit status are the native build's on the same
-//     bytes;
+//     bytes, and for the example the terminal's bytes too;
 //   - a run after another starts fresh;
 //   - dos.html: the emulated PC's screen is drawn within 15 s, then the
 //     card of CARDLET.COM;
@@ -88,19 +88,20 @@ function runNative(program, files, environment = {}) {
   });
 }
 
-// What Cardlet sends to an 80x25 xterm-256color terminal over its whole
-// run, pauses and all, as util-linux script records it (less its own
-// first and last lines).
-function nativeCardBytes() {
-  const folder = mkdtempSync(join(tmpdir(), 'gridlet-web-card-'));
-  const log = join(folder, 'log');
-  const cardlet = join(nativeBuild, 'cardlet', 'cardlet');
+// What a program sends to an 80x25 xterm-256color terminal over its
+// whole run, in a folder holding `files`, as util-linux script records it
+// (less its own first and last lines).
+function nativeTerminalBytes(program, files = {}, environment = {}) {
+  const folder = mkdtempSync(join(tmpdir(), 'gridlet-web-terminal-'));
+  for (const [name, bytes] of Object.entries(files)) writeFileSync(join(folder, name), bytes);
+  const log = join(folder, 'script.log');
   return new Promise((done, fail) => {
     const child = spawn('script', ['-q', '-E', 'never', '-O', log, '-c',
-                                   `stty rows ${kRows} cols ${kCols}; exec "$CARDLET"`], {
+                                   `stty rows ${kRows} cols ${kCols}; exec "$PROGRAM"`], {
+      cwd: folder,
       stdio: 'ignore',
       env: { PATH: process.env.PATH, TERM: 'xterm-256color', LANG: 'C.UTF-8', SHELL: '/bin/sh',
-             CARDLET: cardlet },
+             PROGRAM: join(nativeBuild, program, program), ...environment },
     });
     child.on('error', fail);
     child.on('exit', () => {
@@ -111,6 +112,10 @@ function nativeCardBytes() {
       done(bytes.subarray(start, end));
     });
   });
+}
+
+async function pageTerminalBytes(page) {
+  return Buffer.from(await page.evaluate(() => window.terminalOutput.flatMap((chunk) => [...chunk])));
 }
 
 // The golden picture: its text rows and the colour numbers of each cell
@@ -225,7 +230,7 @@ async function waitForEnd(page) {
 }
 
 async function cardTest(browser, origin) {
-  const native = nativeCardBytes();
+  const native = nativeTerminalBytes('cardlet');
   const page = await openPage(browser, origin);
   await page.goto(`${origin}/index.html?program=cardlet`);
   await page.waitForFunction(() => window.firstScreen, { timeout: kRunLimit });
@@ -239,10 +244,9 @@ async function cardTest(browser, origin) {
   check(samePicture(after, golden('title_card_after.txt')) === '', 'the screen is blank after the card',
         samePicture(after, golden('title_card_after.txt')));
   check(end.status === '0', 'Cardlet ends with status 0', `status ${end.status}`);
-  const bytes = Buffer.from(await page.evaluate(
-    () => window.terminalOutput.flatMap((chunk) => [...chunk])));
+  const bytes = await pageTerminalBytes(page);
   const expected = await native;
-  check(bytes.equals(expected), "the page's terminal got the native build's bytes",
+  check(expected.length > 0 && bytes.equals(expected), "the page's terminal got the native build's bytes",
         `${bytes.length} bytes, the native build ${expected.length}`);
   await page.close();
 }
@@ -276,6 +280,13 @@ async function gridletCase(browser, origin, name, input) {
   }
   await page.click('#run-gridlet');
   const web = await waitForEnd(page);
+  if (input.fresh) {
+    const terminal = await pageTerminalBytes(page);
+    const expected = await nativeTerminalBytes('gridlet', { 'function.dat': given }, { GRIDLET_NO_PAUSE: '1' });
+    check(expected.length > 0 && terminal.equals(expected),
+          `Gridlet on ${name}: the page's terminal got the native build's bytes`,
+          `${terminal.length} bytes, the native build ${expected.length}`);
+  }
   if (input.fresh) {
     // A new run starts from nothing: Cardlet's file system has no
     // function.txt, and the page shows none from the run before.
