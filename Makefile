@@ -117,7 +117,7 @@ test-dos: dos
 # terminal of the page, dos.html the DOS build in an emulated PC. What the
 # pages take from npm is pinned in web/package-lock.json.
 web: dos
-	tools/test_packages.sh emscripten ncurses-base
+	tools/test_packages.sh --no-install-recommends emscripten ncurses-base npm:npm
 	$(call preset,web)
 	$(call build_preset,web)
 
@@ -128,9 +128,10 @@ serve-web:
 	node web/serve.mjs build-web/site $(PORT)
 
 # The site in Debian's Chromium, headless, against the golden pictures and
-# the Linux build; the pages' screenshots are left in build-web/.
+# the Linux build; the pages' screenshots are left in build-web/ (DejaVu
+# draws their Cyrillic).
 test-web: web build
-	tools/test_packages.sh chromium
+	tools/test_packages.sh --no-install-recommends chromium fonts-dejavu-core
 	tests/web/run.sh build-web/site $(BUILD) build-web
 
 # The source release, from the commit checked out:

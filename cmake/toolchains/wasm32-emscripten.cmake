@@ -8,10 +8,11 @@ set(EMSCRIPTEN_ROOT_PATH /usr/share/emscripten CACHE PATH "emscripten's own fold
 include(${EMSCRIPTEN_ROOT_PATH}/cmake/Modules/Platform/Emscripten.cmake)
 # (Quoted: the folder's name may have spaces.)
 set(CMAKE_CXX_FLAGS_INIT "-include \"${CMAKE_CURRENT_LIST_DIR}/emscripten/bit_cast.h\"")
-# Debian's emcc runs its JavaScript tools with the machine's node, which
-# finds their modules only on this path.
+# Debian's emcc links with its JavaScript tools, run by the machine's
+# node, which finds their modules (Debian's node-acorn) only on this path:
+# for the checks CMake links while configuring, and for the build's links
+# (a linker launcher: CMake 3.21, as the presets need).
 set(ENV{NODE_PATH} /usr/share/nodejs)
-set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 # Neither the hosted hardening nor a separate C++ runtime: the programs
 # are one WebAssembly module each.

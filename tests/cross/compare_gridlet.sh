@@ -29,10 +29,20 @@ root=$(cd "$here/../.." && pwd)
 # that hangs then ends with timeout's status and shows as a difference.
 run_seconds=300
 
+# A program's path as seen from any folder: each run starts in its own.
+absolute() {  # absolute PATH
+  case $1 in
+    /* | "") echo "$1" ;;
+    */*) echo "$PWD/$1" ;;
+    *) echo "$1" ;;  # found on the PATH
+  esac
+}
+
 # One run in DIR of PROGRAM under RUNNER (none, qemu or wine), NAME
 # naming the target for qemu.
 run_in() {  # run_in DIR RUNNER PROGRAM [NAME]
-  local dir=$1 runner=$2 program=$3 name=${4:-} got=0
+  local dir=$1 runner=$2 program name=${4:-} got=0
+  program=$(absolute "$3")
   local command=("$program")
   case $runner in
     none) ;;
@@ -62,7 +72,7 @@ if [[ ${1:-} == --run-in ]]; then
 fi
 
 out=$1
-reference=$2
+reference=$(absolute "$2")
 shift 2
 runs=$out/gridlet-runs
 rm -rf "$runs"
@@ -136,7 +146,7 @@ while (($#)); do
     --snap) snap=$2; shift 2; continue ;;
   esac
   name=${1%%=*}
-  program=${1#*=}
+  program=$(absolute "${1#*=}")
   shift
   [[ $name != reference && -n $program && $program != "$name" ]] ||
     { echo "compare_gridlet: a target is NAME=PROGRAM, not $name" >&2; exit 2; }
@@ -155,7 +165,7 @@ while (($#)); do
 done
 ((${#names[@]})) || { echo "compare_gridlet: no program to compare" >&2; exit 2; }
 
-export -f run_in
+export -f run_in absolute
 export run_seconds
 xargs -0 -n 4 -P "$("$root/tools/jobs.sh")" bash -c 'run_in "$@"' run_in <"$list"
 for job in "${dos_jobs[@]}"; do wait "$job" || true; done

@@ -297,6 +297,9 @@ const Refused kRefused[] = {
     {"GridletBeforeVersion", {kGridletPath, "x", "--bogus", "--version"}, "--bogus"},
     {"GridletRunTogether", {kGridletPath, "-xh"}, "-x"},
     {"GridletHelpWithAValue", {kGridletPath, "--help=all"}, "--help=all"},
+    // A letter of more than one byte is named whole, as typed.
+    {"GridletCyrillicLong", {kGridletPath, "--Привет"}, "--Привет"},
+    {"GridletCyrillicShort", {kGridletPath, "-Пx"}, "-П"},
     {"CardletShortOption", {kCardletPath, "-v"}, "-v"},
     {"CardletFirstOfTwo", {kCardletPath, "--colour", "--quiet"}, "--colour"},
 };

@@ -70,7 +70,7 @@ constexpr DWORD kEndPatience = 30'000;
 constexpr DWORD kLook = 50;
 // How long a window stays put before it counts as shown: a user sees a
 // window the program moves and leaves, never one put back at once.
-constexpr DWORD kHeld = 300;
+constexpr DWORD kHeld = 1'000;
 constexpr int kBackgroundShift = 4;
 
 struct Console {
