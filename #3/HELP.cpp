@@ -97,7 +97,8 @@ const char* name_of(Program program) { return program == Program::gridlet ? "gri
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::string line = name_of(program);
     line += ": standard output: ";
-    line += write_failure(errno);
+    const int error = write_error(errno);
+    line += error != 0 ? std::strerror(error) : "write error";
     sys::tell_standard_error(line);
     std::exit(kWriteFailed);
   }

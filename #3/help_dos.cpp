@@ -18,6 +18,4 @@ const char* further_reading(Program program) {
 
 std::string typed_argument(int /*index*/, const char* argument) { return argument; }
 
-std::string write_failure(int error_number) {
-  return error_number != 0 ? std::strerror(error_number) : "write error";
-}
+int write_error(int error_number) { return error_number; }

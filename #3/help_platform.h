@@ -22,7 +22,6 @@ const char* help_option_line();
 // it, as the user typed it, in the character set sys::tell_standard_error
 // takes.
 std::string typed_argument(int index, const char* argument);
-// The words for a write to standard output that failed with the C
-// runtime's `error_number` (0: it gave none): a reader gone away is a
-// broken pipe everywhere.
-std::string write_failure(int error_number);
+// The errno value a write to standard output failed with, given the C
+// runtime's `error_number`: a reader gone away is EPIPE everywhere.
+int write_error(int error_number);

@@ -3,8 +3,6 @@
 // the bytes typed, in the locale's character set.
 #include "#3/help_platform.h"
 
-#include <cstring>
-
 // "/?" is a path here, an argument like any other.
 bool is_help_option(const char* /*argument*/) { return false; }
 
@@ -17,6 +15,4 @@ const char* further_reading(Program program) {
 
 std::string typed_argument(int /*index*/, const char* argument) { return argument; }
 
-std::string write_failure(int error_number) {
-  return error_number != 0 ? std::strerror(error_number) : "write error";
-}
+int write_error(int error_number) { return error_number; }

@@ -60,11 +60,11 @@ std::string typed_argument(int index, const char* argument) {
 // what it was: the pipe being closed (ERROR_NO_DATA), ended
 // (ERROR_BROKEN_PIPE), or with no one at the other end
 // (ERROR_PIPE_NOT_CONNECTED, as wine has a pipe whose reader is gone).
-std::string write_failure(int error_number) {
+int write_error(int error_number) {
   const unsigned long system_error = _doserrno;
   const bool reader_gone = system_error == static_cast<unsigned long>(ERROR_NO_DATA) ||
                            system_error == static_cast<unsigned long>(ERROR_BROKEN_PIPE) ||
                            system_error == static_cast<unsigned long>(ERROR_PIPE_NOT_CONNECTED);
-  if (reader_gone && (error_number == EINVAL || error_number == EPIPE)) error_number = EPIPE;
-  return error_number != 0 ? std::strerror(error_number) : "write error";
+  if (reader_gone && (error_number == EINVAL || error_number == EPIPE)) return EPIPE;
+  return error_number;
 }

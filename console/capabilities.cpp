@@ -40,6 +40,23 @@ bool colours_from(const Capabilities& caps, int first, int last, bool background
                indexed ? Control::kIndexedBackground : Control::kBackground, background);
 }
 
+// `text` without the shifts back to the usual character set (SI, and ESC
+// ( B, which designates ASCII as G0).
+std::string without_shifts(std::string_view text) {
+  constexpr std::string_view kDesignateAscii = "\x1b(B";
+  constexpr char kShiftIn = '\x0f';
+  std::string kept;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == kShiftIn) continue;
+    if (text.substr(at).starts_with(kDesignateAscii)) {
+      at += kDesignateAscii.size() - 1;
+      continue;
+    }
+    kept += text[at];
+  }
+  return kept;
+}
+
 }  // namespace
 
 bool sends(std::string_view text, const StringRow& row, Control control,
@@ -72,6 +89,9 @@ TerminalTraits traits_from_terminfo(const std::optional<Capabilities>& caps, Col
     if (row.use == nullptr) continue;
     traits.*row.use = traits.*row.use && sends((*caps)[row.cap], row, row.control, row.samples);
   }
+  const StringRow& sgr0 = row_of(StringCap::kSgr0);
+  traits.short_reset = traits.cursor_addressing && sends(without_shifts((*caps)[sgr0.cap]), sgr0,
+                                                         sgr0.control, sgr0.samples);
   traits.bce = (*caps)[BoolCap::kBce];
   const bool am = traits.cursor_addressing && (*caps)[BoolCap::kAm];
   traits.last_cell_scrolls = am && !(*caps)[BoolCap::kXenl];

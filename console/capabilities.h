@@ -55,6 +55,9 @@ struct TerminalTraits {
   // Auto wrap can be turned on (smam): a first frame turns it on where
   // the frames rely on the deferred wrap.
   bool wrap_mode = false;
+  // The entry's own reset (sgr0) is SGR with no parameter, so the reset
+  // goes as "\e[m", a byte shorter than "\e[0m".
+  bool short_reset = false;
 };
 
 enum class BoolCap { kAm, kXenl, kBce };
@@ -73,7 +76,8 @@ enum class StringCap {
   kCud,
   kCuu,
   kCsr,
-  kSmam
+  kSmam,
+  kSgr0
 };
 
 // A boolean or a number: its name and its position in the compiled format.
@@ -158,6 +162,7 @@ inline constexpr KnownForm kCud[] = {{"\x1b[%p1%dB", Control::kDown}};
 inline constexpr KnownForm kCuu[] = {{"\x1b[%p1%dA", Control::kUp}};
 inline constexpr KnownForm kCsr[] = {{"\x1b[%i%p1%d;%p2%dr", Control::kMargins}};
 inline constexpr KnownForm kSmam[] = {{"\x1b[?7h", Control::kAutoWrap}};
+inline constexpr KnownForm kSgr0[] = {{"\x1b[m", Control::kShortReset}};
 }  // namespace forms
 
 inline constexpr auto kStringRows = std::to_array<StringRow>({
@@ -189,6 +194,10 @@ inline constexpr auto kStringRows = std::to_array<StringRow>({
      &TerminalTraits::margins},
     {StringCap::kSmam, "smam", 151, Control::kAutoWrap, 0, samples::kNone, forms::kSmam,
      &TerminalTraits::wrap_mode},
+    // Weighed apart: the shifts back to the usual character set most
+    // entries' sgr0 also send do not count, as frames never leave it.
+    {StringCap::kSgr0, "sgr0", 39, Control::kShortReset, 0, samples::kNone, forms::kSgr0,
+     nullptr},
 });
 
 // Each table stands in the order of its enum, so a capability's row is

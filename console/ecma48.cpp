@@ -162,6 +162,7 @@ std::string ecma48(Control control, int first, int second) {
     case Control::kBold: sgr.add(kBoldParam); break;
     case Control::kBlink: sgr.add(kBlinkParam); break;
     case Control::kReset: out = kResetAttributes; break;
+    case Control::kShortReset: out = kShortResetAttributes; break;
     case Control::kMargins: {
       Csi csi;
       csi.add(first + 1);

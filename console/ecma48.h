@@ -29,6 +29,7 @@ enum class Control {
   kBold,
   kBlink,
   kReset,     // sgr0
+  kShortReset,  // sgr0 as SGR with its parameter left to default
   kMargins,   // csr: DECSTBM, the scroll region from row to row (from 0)
   kAutoWrap,  // smam: DECAWM set, writing past the last column wraps
 };
@@ -38,8 +39,9 @@ enum class Control {
 // (cells), rep (character, times), setaf and setab (colour).
 std::string ecma48(Control control, int first = 0, int second = 0);
 
-// SGR 0.
+// SGR 0, and the same with the parameter left to its default of 0.
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
+inline constexpr std::string_view kShortResetAttributes = "\x1b[m";
 // NEL, as ESC E: the cursor to the start of the next row. Not a line
 // feed, which the terminal's output processing may turn into CR LF.
 inline constexpr std::string_view kNextLine =

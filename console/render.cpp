@@ -646,7 +646,8 @@ class Renderer::Painter {
     Pen& pen = state_.pen;
     const bool joins_open = open_sgr_ != 0 && pen.reset && !(colours() && pen.bg != cell.bg);
     Sgr params;
-    if (!pen.reset) {
+    const bool resets = !pen.reset;
+    if (resets) {
       params.add(kResetParam);
       pen = Pen{true, kUnknown, kUnknown, 0, 0};
     }
@@ -663,7 +664,9 @@ class Renderer::Painter {
       pen.blink = cell.blink;
     }
     if (params.empty()) return;
-    if (joins_open) {
+    if (resets && params.size() == kResetAttributes.size()) {
+      out_ += traits_.short_reset ? kShortResetAttributes : kResetAttributes;  // as the entry spells it
+    } else if (joins_open) {
       // Into the layer's SGR: what lies between takes the background alone.
       std::string sgr;
       params.append_to(sgr);
@@ -737,7 +740,8 @@ Renderer::Renderer(TerminalTraits traits, const GlyphTable& glyphs)
 }
 
 std::string_view Renderer::reset_attributes() const {
-  return traits_.cursor_addressing ? kResetAttributes : std::string_view();
+  if (!traits_.cursor_addressing) return {};
+  return traits_.short_reset ? kShortResetAttributes : kResetAttributes;
 }
 
 std::string_view Renderer::restore_bytes() const {
@@ -751,7 +755,7 @@ std::string_view Renderer::restore_bytes() const {
 void Renderer::prepare_restore() {
   std::string bytes;
   if (traits_.cursor_addressing) {
-    bytes = kResetAttributes;
+    bytes = reset_attributes();
     // Both coordinates, as the entry's own cursor addressing sends them.
     put_position(bytes, state_.cursor.at.row, state_.cursor.at.col, true);
   }
@@ -887,7 +891,15 @@ void Renderer::text_frame(const Screen& screen, TerminalSize size) {
   text.resize(last_text);
   if (text == text_) return;
   text_ = text;
-  out_ = text;
+  if (!line_feed_adds_return_) {
+    out_ = text;
+    return;
+  }
+  out_.clear();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, kLineEnd.size(), kLineEnd) == 0) ++at;
+    out_ += text[at];
+  }
 }
 
 }  // namespace console

@@ -45,6 +45,12 @@ class Renderer {
   // Forget the terminal's attributes after someone else reset them.
   void forget_attributes() { state_.pen = Pen{}; }
 
+  // Whether the terminal's output processing turns a line feed into CR LF
+  // (POSIX `opost` with `onlcr`): plain text lines then end in a line feed
+  // alone, so that exactly CR LF arrives. Unknown, they end in CR LF.
+  // Async-signal-safe.
+  void set_line_feed_adds_return(bool adds) { line_feed_adds_return_ = adds; }
+
   // The bytes that reset the terminal's attributes; none on a terminal
   // without escape sequences.
   std::string_view reset_attributes() const;
@@ -127,6 +133,7 @@ class Renderer {
   std::array<Look, kRows * kColumns> back_;
   std::string out_;
   std::string text_;  // the last text frame, without escape sequences
+  bool line_feed_adds_return_ = false;
   std::array<Restore, 2> restore_{};
   volatile int restore_shown_ = 0;
 };

@@ -143,6 +143,8 @@ void Terminal::take() {
   // Taken already: saved_ holds the modes owed back, not ours.
   if (modes_taken_ != 0 || !modes_ours_) return;
   if (!in_foreground() || ::tcgetattr(fd_, &saved_) != 0) return;
+  renderer_.set_line_feed_adds_return((saved_.c_oflag & OPOST) != 0 &&
+                                      (saved_.c_oflag & ONLCR) != 0);
   quiet_ = saved_;
   quiet_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   // TCSANOW: keys typed so far stay queued, nothing is flushed.

@@ -69,5 +69,33 @@ TEST(CapabilitySends, KnownFormsAtOnceOtherSpellingsByExpanding) {
   EXPECT_TRUE(sends("\x1b[3%p1%dm", setaf, Control::kTextColour, eight));
 }
 
+// The reset goes as "\e[m" only where the entry's sgr0 is that SGR, the
+// shifts back to the usual character set around it aside.
+TEST(CapabilityTraits, TheShortResetWhereTheEntrysSgr0IsOne) {
+  struct Case {
+    const char* name;
+    std::string sgr0;
+    bool short_reset;
+  };
+  const Case cases[] = {
+      {"alone", "\x1b[m", true},
+      {"then SI", "\x1b[m\x0f", true},
+      {"after ESC ( B", "\x1b(B\x1b[m", true},
+      {"padded", "\x1b[m\x0f$<2>", true},
+      {"with its parameter", "\x1b[0m", false},
+      {"another font too", "\x1b[0;10m", false},
+      {"more after it", "\x1b[m\x1b[?25h", false},
+      {"not listed", "", false},
+  };
+  for (const Case& c : cases) {
+    Capabilities caps;
+    caps[StringCap::kCup] = "\x1b[%i%p1%d;%p2%dH";
+    caps[StringCap::kSgr0] = c.sgr0;
+    EXPECT_EQ(traits_from_terminfo(caps, ColourMode::kAnsi16).short_reset, c.short_reset) << c.name;
+    caps[StringCap::kCup].clear();  // plain text: no reset at all
+    EXPECT_FALSE(traits_from_terminfo(caps, ColourMode::kAnsi16).short_reset) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace console

@@ -33,8 +33,10 @@ constexpr int kColumns = 80;
 constexpr auto kGiveUp = std::chrono::seconds(10);
 constexpr const char* kMarker = "driver ready";
 constexpr const char* kErase = "\x1b[2J";
+// The attributes reset, as the entry's sgr0 spells SGR 0.
+constexpr const char* kReset = "\x1b[m";
 // The signal handler's last words: attributes reset, cursor after "+".
-constexpr const char* kHandedBack = "\x1b[0m\x1b[2;2H";
+constexpr const char* kHandedBack = "\x1b[m\x1b[2;2H";
 
 struct Launch {
   std::string mode;
@@ -192,7 +194,7 @@ TEST(Lifecycle, NormalReturnShowsTheScreenAndHandsTheTerminalBack) {
   const Outcome outcome = child.finish();
   ASSERT_TRUE(WIFEXITED(outcome.status));
   EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
-  expect_terminal_handed_back(outcome, "\x1b[0m");
+  expect_terminal_handed_back(outcome, kReset);
   const testterm::AnsiScreen term = shown(outcome.sent);
   EXPECT_EQ(row_text(term, 0, 0, 12), kMarker);
   EXPECT_EQ(term.at(0, 0).fg, 14);
@@ -212,7 +214,7 @@ TEST(Lifecycle, ExitWithAStatusHandsTheTerminalBack) {
   const Outcome outcome = child.finish();
   ASSERT_TRUE(WIFEXITED(outcome.status));
   EXPECT_EQ(WEXITSTATUS(outcome.status), 1);
-  expect_terminal_handed_back(outcome, "\x1b[0m");
+  expect_terminal_handed_back(outcome, kReset);
   EXPECT_NE(outcome.sent.find(kMarker), std::string::npos);
 }
 
@@ -263,7 +265,7 @@ TEST(Lifecycle, ASignalAfterTheTerminalIsHandedBackEndsTheProgramByIt) {
   const Outcome outcome = child.finish();
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
   EXPECT_EQ(WTERMSIG(outcome.status), SIGTERM);
-  expect_terminal_handed_back(outcome, "\x1b[0m");
+  expect_terminal_handed_back(outcome, kReset);
 }
 
 class LifecycleIgnored : public ::testing::TestWithParam<int> {};
@@ -277,7 +279,7 @@ TEST_P(LifecycleIgnored, ASignalTheParentIgnoredStaysIgnored) {
   const Outcome outcome = child.finish();
   ASSERT_TRUE(WIFEXITED(outcome.status));
   EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
-  expect_terminal_handed_back(outcome, "\x1b[0m");
+  expect_terminal_handed_back(outcome, kReset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fatal, LifecycleIgnored, ::testing::Values(SIGTERM, SIGPIPE, SIGXFSZ),
@@ -422,7 +424,7 @@ TEST(Lifecycle, ThePauseLastsItsTimeAcrossRepaints) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   ASSERT_TRUE(WIFEXITED(outcome.status));
   EXPECT_EQ(WEXITSTATUS(outcome.status), 0);
-  expect_terminal_handed_back(outcome, "\x1b[0m");
+  expect_terminal_handed_back(outcome, kReset);
 }
 
 TEST(Lifecycle, RedirectedStandardOutputGetsTextModeBytesOnly) {
@@ -498,7 +500,7 @@ TEST(Lifecycle, WithoutAControllingTerminalStandardOutputIsTheConsole) {
   ::close(master);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  expect_terminal_handed_back(Outcome{sent, status, modes}, "\x1b[0m");
+  expect_terminal_handed_back(Outcome{sent, status, modes}, kReset);
   expect_driver_picture(shown(sent));
 }
 

@@ -610,6 +610,28 @@ TEST(RendererNoBlink, SendsNoBlinkWhereTheTerminalHasNone) {
   EXPECT_EQ(renderer.frame(screen, {}), kEsc + "0m" + kEsc + "2J" + kEsc + "Hwarn");
 }
 
+// Where the entry's own reset leaves SGR 0's parameter to its default,
+// every reset goes so: alone in a frame, at the end of the last one, and
+// in a signal handler's bytes; one with colours after it keeps its 0.
+TEST(RendererReset, SpeltAsTheEntrySpellsIt) {
+  TerminalTraits traits;
+  traits.colours = ColourMode::kNone;
+  traits.blink = false;
+  traits.short_reset = true;
+  Screen screen;
+  write(screen, "warn");
+  Renderer renderer = make_renderer(traits);
+  EXPECT_EQ(renderer.restore_bytes(), kEsc + "m" + kEsc + "1;1H");
+  EXPECT_EQ(renderer.frame(screen, {}), kEsc + "m" + kEsc + "2J" + kEsc + "Hwarn");
+  EXPECT_EQ(renderer.reset_attributes(), kEsc + "m");
+  EXPECT_EQ(renderer.final_frame(screen, {}), kEsc + "m");
+  traits.colours = ColourMode::kAnsi16;
+  Renderer coloured = make_renderer(traits);
+  const std::string out = coloured.frame(screen, {});
+  EXPECT_NE(out.find(kEsc + "0;"), std::string::npos) << out;
+  EXPECT_EQ(out.find(kEsc + "m"), std::string::npos) << out;
+}
+
 TEST(RendererText, WithoutCursorAddressingWritesPlainLines) {
   TerminalTraits traits;
   traits.colours = ColourMode::kNone;
@@ -653,6 +675,25 @@ TEST(RendererText, CutToTheTerminalsSize) {
     Renderer renderer = make_renderer(traits);
     EXPECT_EQ(renderer.frame(screen, c.size), c.text) << c.name;
   }
+}
+
+// Where the terminal's output processing adds the CR to each line feed,
+// the lines end in a line feed alone, so that CR LF arrives; the text is
+// otherwise the same, and unchanged text is still not sent again when the
+// modes are learnt between frames.
+TEST(RendererText, LinesEndInALineFeedWhereTheTerminalAddsTheReturn) {
+  TerminalTraits traits;
+  traits.colours = ColourMode::kNone;
+  traits.cursor_addressing = false;
+  Screen screen;
+  write(screen, "first\r\n\r\n third\r");
+  Renderer renderer = make_renderer(traits);
+  renderer.set_line_feed_adds_return(true);
+  EXPECT_EQ(renderer.frame(screen, {}), "first\n\n third\n");
+  renderer.set_line_feed_adds_return(false);
+  EXPECT_EQ(renderer.frame(screen, {}), "");
+  write(screen, "!");
+  EXPECT_EQ(renderer.frame(screen, {}), "first\r\n\r\n!third\r\n");
 }
 
 // Printed text is never drawn over there, only scrolled on: a resize or
@@ -934,6 +975,7 @@ TEST_P(OnInstalledEntry, FramesSendWhatTputPrintsForEachCapabilityUsed) {
   if (const std::optional<std::string> sgr0 = tput(term, "sgr0")) {
     std::string reset = std::regex_replace(*sgr0, std::regex("\x0f|\x1b\\(B"), "");
     reset = std::regex_replace(reset, std::regex(";10m$"), "m");
+    EXPECT_EQ(traits.short_reset, reset == ecma48(Control::kShortReset)) << term;
     if (reset == "\x1b[m") reset = "\x1b[0m";
     EXPECT_EQ(reset, ecma48(Control::kReset)) << term << ": sgr0 " << *sgr0;
   }

@@ -613,13 +613,17 @@ using support::count_of;
 class CardletBytes : public ::testing::TestWithParam<BytesCase> {};
 
 // No cursor addressing, or none an ANSI terminal would take: the card as
-// plain text lines, once, however often the window changes size.
+// plain text lines, once, however often the window changes size; each
+// line ends in exactly CR LF as it arrives through the pty's `onlcr`.
 TEST_P(CardletBytes, PlainTextOnceWithoutAnsiAddressing) {
   const BytesCase& c = GetParam();
   if (!has_entry(c.term)) GTEST_SKIP() << "no terminfo entry for " << c.term << " (ncurses-term)";
   TempDir dir;
   const std::string bytes = bytes_sent(c, dir);
   EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << c.name;
+  EXPECT_EQ(bytes.find("\r\r"), std::string::npos) << c.name;
+  EXPECT_EQ(count_of(bytes, "\r\n"), count_of(bytes, "\n")) << c.name;
+  EXPECT_GT(count_of(bytes, "\r\n"), 10) << c.name;
   EXPECT_EQ(bytes.find('\x1a'), std::string::npos) << c.name;  // adm3a's clear
   EXPECT_EQ(count_of(bytes, kCardTitle), 1) << c.name;
 }

@@ -4,10 +4,11 @@
 # target makes it, from the files git tracks with their edits) unpacked in
 # a scratch folder, a plain debian/ written beside it (debhelper compat 13,
 # `dh $@ --buildsystem=cmake`), and dpkg-buildpackage run with the network
-# cut off where the system allows. The build must configure with the
-# environment's flags, run the tests (dh_auto_test) and pass them; the
-# package must be lintian-clean (no error, no warning), depend on the
-# shared C++ runtime and hold Debian's changelog only once.
+# cut off where the system allows, with the rules docs/releasing.md gives.
+# The build must configure with the environment's flags, run the tests
+# (dh_auto_test) and pass them; the package must be lintian-clean (no
+# error, no warning), depend on the shared C++ runtime, leave LICENSE to
+# debian/copyright and hold Debian's changelog only once.
 #   check_debhelper_build.sh SOURCE BUILD VERSION
 set -eu
 source=$1 build=$2 version=$3
@@ -34,7 +35,15 @@ tree=$scratch/$name
 mkdir -p "$tree/debian/source"
 echo "3.0 (quilt)" >"$tree/debian/source/format"
 cp "$build/documents/copyright" "$tree/debian/copyright"
-printf '#!/usr/bin/make -f\n%%:\n\tdh $@ --buildsystem=cmake\n' >"$tree/debian/rules"
+# The rules of docs/releasing.md.
+cat >"$tree/debian/rules" <<'END'
+#!/usr/bin/make -f
+%:
+	dh $@ --buildsystem=cmake
+override_dh_auto_configure:
+	dh_auto_configure -- -DINSTALL_LICENSE=OFF \
+	  $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),-DBUILD_TESTING=OFF)
+END
 chmod +x "$tree/debian/rules"
 cat >"$tree/debian/changelog" <<END
 gridlet-cardlet ($version-1) unstable; urgency=medium
@@ -88,6 +97,8 @@ esac
 grep -q -- '-DCMAKE_BUILD_TYPE=None' "$scratch/build.log" || fail "not configured as debhelper does"
 depends=$(dpkg-deb -f "$deb" Depends)
 printf '%s\n' "$depends" | grep -q 'libstdc++6' || fail "Depends lacks the shared C++ runtime: $depends"
+dpkg-deb -c "$deb" | grep -q '/usr/share/doc/gridlet-cardlet/LICENSE$' &&
+  fail "LICENSE is in the documentation folder beside debian/copyright"
 changelogs=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | grep '/usr/share/doc/gridlet-cardlet/changelog' || true)
 [ "$changelogs" = "./usr/share/doc/gridlet-cardlet/changelog.Debian.gz" ] ||
   fail "the changelogs are: $changelogs"

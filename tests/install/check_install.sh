@@ -6,8 +6,10 @@
 # documentation folder with LICENSE, NEWS.md and a README whose links all
 # hold there; every folder 0755, every file 0644 but the programs, 0755,
 # as they would be for everyone under a system prefix.
+# LICENSE is there unless the build says INSTALL_LICENSE=OFF.
+#   check_install.sh BUILD [INSTALL_LICENSE]
 set -eu
-build=$1
+build=$1 license=${2:-ON}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 (umask 077 && cmake --install "$build" --prefix "$prefix" --strip >/dev/null)
@@ -33,7 +35,11 @@ example=$(zcat "$prefix/share/man/man1/gridlet.1.gz" | sed -n 's/\\-/-/g; s/^\$ 
 [ "$example" = "$docs/examples/function.dat" ] || fail "the manual copies the example from '$example'"
 # The documents of a plain install: the upstream ones, not Debian's.
 for file in LICENSE NEWS.md README.md examples/function.dat; do
-  [ -f "$docs/$file" ] || fail "missing $docs/$file"
+  if [ "$file" = LICENSE ] && [ "$license" = OFF ]; then
+    [ ! -e "$docs/$file" ] || fail "$docs/$file installed with INSTALL_LICENSE=OFF"
+  else
+    [ -f "$docs/$file" ] || fail "missing $docs/$file"
+  fi
 done
 for file in copyright changelog changelog.gz; do
   [ ! -e "$docs/$file" ] || fail "$docs/$file is the Debian package's alone"

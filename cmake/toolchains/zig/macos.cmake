@@ -10,3 +10,8 @@ string(JSON _zig_lib GET "${_zig_env}" lib_dir)
 set(Iconv_IS_BUILT_IN FALSE CACHE BOOL "iconv is libiconv on macOS")
 set(Iconv_INCLUDE_DIR ${_zig_lib}/libc/include/any-macos-any CACHE PATH "iconv.h, zig's for macOS")
 set(Iconv_LIBRARY ${_zig_dir}/libiconv.tbd CACHE FILEPATH "libiconv's link stub")
+# No strip: zig brings none, and this machine's llvm-strip neither takes
+# the flags CMake gives a Mach-O strip nor keeps the arm64 ad-hoc
+# signature valid, while CMake goes on as if it had stripped. `cmake
+# --install --strip` installs the programs as linked.
+set(CMAKE_STRIP "" CACHE FILEPATH "No strip for the macOS cross builds" FORCE)
