@@ -89,9 +89,18 @@ void put_forward(std::string& out, int cells) {
 
 std::size_t forward_size(int cells) { return kCsi.size() + (cells > 1 ? digits(cells) : 0) + 1; }
 
-void put_down(std::string& out, int rows) { put_sequence(out, rows, kDownFinal); }
-void put_up(std::string& out, int rows) { put_sequence(out, rows, kUpFinal); }
-std::size_t vertical_size(int rows) { return kCsi.size() + digits(rows) + 1; }
+// One row with the parameter left to its ECMA-48 default of 1.
+void put_down(std::string& out, int rows) {
+  Csi csi;
+  if (rows > 1) csi.add(rows);
+  csi.append_to(out, kDownFinal);
+}
+void put_up(std::string& out, int rows) {
+  Csi csi;
+  if (rows > 1) csi.add(rows);
+  csi.append_to(out, kUpFinal);
+}
+std::size_t vertical_size(int rows) { return kCsi.size() + (rows > 1 ? digits(rows) : 0) + 1; }
 
 void put_repeat(std::string& out, int times) { put_sequence(out, times, kRepeatFinal); }
 std::size_t repeat_size(int times) { return kCsi.size() + digits(times) + 1; }

@@ -31,10 +31,11 @@ constexpr int kFirstBright = 8;
 constexpr std::string_view kLineEnd = "\r\n";
 // About the bytes of a clear: below that many cells saved, not worth it.
 constexpr int kEraseWorth = 2;
-// Rough sizes for weighing an erase under the glyphs: a move down a few
-// rows, the column kept; a move to a cell of another row; an SGR of one
-// colour.
-constexpr int kLayerMove = 4;
+// Rough sizes for weighing an erase under the glyphs: a move down a row,
+// the column kept (a row more in a layer splits one move in two, so it
+// costs about one such move); a move to a cell of another row; an SGR of
+// one colour.
+constexpr int kLayerMove = 3;
 constexpr int kRowMove = 7;
 constexpr int kSgrSize = 5;
 

@@ -115,7 +115,9 @@ TEST(CardOnTerminals, LinuxGetsBrightTextAsBold) {
 
 TEST(CardOnTerminals, XtermGetsRunsAsRepeats) {
   BYTES_OR_SKIP(bytes, "xterm-256color");
-  EXPECT_TRUE(std::regex_search(bytes, std::regex(" \x1b\\[[0-9]+b")));
+  // No run long enough for a repeat to be shorter is sent cell by cell
+  // (the panels' blanks are erased under the text, no longer written).
+  EXPECT_FALSE(std::regex_search(bytes, std::regex("([ -~])\\1{6}")));
   EXPECT_TRUE(std::regex_search(bytes, std::regex("_\x1b\\[19b")));  // the card's rule
 }
 
