@@ -169,7 +169,11 @@ class InAShell : public ::testing::Test {
     Launch launch;
     launch.program = shell.command;
     launch.directory = dir_.path();
-    launch.environment = {"PS1=$ "};
+    // The command lines typed name the programs by variables: a line
+    // editor in the C locale (zsh's) garbles a path's non-ASCII letters.
+    launch.environment = {"PS1=$ ", std::string("E2E_CARDLET=") + kCardletPath,
+                          std::string("E2E_GRIDLET=") + kGridletPath,
+                          std::string("E2E_DRIVER=") + CONSOLE_DRIVER};
     terminal_ = std::make_unique<Terminal>(launch);
   }
 
@@ -181,7 +185,7 @@ class InAShell : public ::testing::Test {
   // Starts Cardlet as the shell's job and waits for its card; its pid.
   int start_cardlet() const {
     const fs::path pid_file = dir_.path() / "cardlet.pid";
-    terminal_->type("sh -c 'echo $$ > cardlet.pid; exec \"$0\"' " + shell_quote(kCardletPath));
+    terminal_->type("sh -c 'echo $$ > cardlet.pid; exec \"$0\"' \"$E2E_CARDLET\"");
     terminal_->press("Enter");
     const std::string pause = golden::read_golden(kPause);
     EXPECT_TRUE(same_picture(pause, terminal_->await_rendering(pause, coloured, false)));
@@ -279,7 +283,7 @@ TEST_P(ProgramInAShell, BroughtBackFromTheBackgroundItDrawsAgain) {
     const fs::path pid_file = dir_.path() / "driver.pid";
     fs::remove(pid_file);
     const std::string command =
-        "sh -c 'echo $$ > driver.pid; exec \"$0\" linger' " + shell_quote(CONSOLE_DRIVER);
+        "sh -c 'echo $$ > driver.pid; exec \"$0\" linger' \"$E2E_DRIVER\"";
     if (started_in_background) {
       clear_screen();
       run_line(command + " &");
@@ -326,7 +330,7 @@ TEST_P(ProgramInAShell, ModesChangedWhileStoppedSurviveItsEnd) {
 // the reason goes to standard error, and the shell's screen stays as it is.
 TEST_P(ProgramInAShell, GridletFailingInTheBackgroundTellsStandardError) {
   start(GetParam());
-  run_line("sh -c 'echo $$ > gridlet.pid; exec \"$0\" 2>err.txt' " + shell_quote(kGridletPath));
+  run_line("sh -c 'echo $$ > gridlet.pid; exec \"$0\" 2>err.txt' \"$E2E_GRIDLET\"");
   const std::string pause = golden::read_golden(kPause);
   EXPECT_TRUE(same_picture(pause, terminal_->await_rendering(pause, coloured, false)));
   const int pid = std::atoi(read_bytes(dir_.path() / "gridlet.pid").value_or("0").c_str());
@@ -351,7 +355,7 @@ TEST_P(ProgramInAShell, DetachedBySetsidLeavesTheShellsModes) {
   start(GetParam());
   const std::string modes = written_by("stty -g", "before.txt");
   ASSERT_FALSE(modes.empty());
-  run_line("setsid sh -c 'echo $$ > cardlet.pid; exec \"$0\"' " + shell_quote(kCardletPath));
+  run_line("setsid sh -c 'echo $$ > cardlet.pid; exec \"$0\"' \"$E2E_CARDLET\"");
   terminal_->await(
       [&](const TermScreen&) { return read_bytes(dir_.path() / "cardlet.pid").has_value(); });
   const int pid = std::atoi(read_bytes(dir_.path() / "cardlet.pid").value_or("0").c_str());
@@ -376,8 +380,8 @@ TEST_P(ProgramInAShell, LeftInTheBackgroundByItsScriptItHandsTheModesBack) {
   // at for up to ten seconds), in the program's pause.
   run_line(
       "sh -c 'm=$(stty -g); \"$0\" & echo $! > cardlet.pid; i=0; "
-      "while [ \"$(stty -g)\" = \"$m\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done' " +
-      shell_quote(kCardletPath) + "; while [ ! -e ended ]; do sleep 0.1; done");
+      "while [ \"$(stty -g)\" = \"$m\" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done' "
+      "\"$E2E_CARDLET\"; while [ ! -e ended ]; do sleep 0.1; done");
   terminal_->await(
       [&](const TermScreen&) { return read_bytes(dir_.path() / "cardlet.pid").has_value(); });
   const int pid = std::atoi(read_bytes(dir_.path() / "cardlet.pid").value_or("0").c_str());
