@@ -259,10 +259,13 @@ case $scenario in
     printf 'kept\r\n' >"$scratch/FUNCTION.TXT"
     chmod 444 "$scratch/FUNCTION.TXT"
     chmod 777 "$scratch"
-    # root writes any file: DOSBox then runs as nobody.
+    # root writes any file: DOSBox then runs as nobody, from a copy of the
+    # runner in the scratch folder, since the source may lie in a folder
+    # only its owner can enter.
     as_user=
     [ "$(id -u)" -ne 0 ] || as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
-    $as_user "$here/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
+    cp "$here/dosbox.sh" "$scratch/dosbox.sh"
+    $as_user sh "$scratch/dosbox.sh" "$scratch" "SET GRIDLET_NO_PAUSE=1" "SNAP 1000 RUN GRIDLET.EXE"
     screen_is RUN.END gridlet_result_open_failed.txt
     status_is RUN 1
     [ "$(cat "$scratch/FUNCTION.TXT")" = "$(printf 'kept\r')" ] || fail "function.txt changed"
