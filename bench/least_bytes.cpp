@@ -23,27 +23,12 @@
 #include "console/terminfo.h"
 #include "console/testing.h"
 #include "tests/console/ansi_screen.h"
+#include "tests/support/card_run.h"
 
 namespace {
 
 using console::Screen;
 using console::TerminalTraits;
-
-struct CardRun {
-  Screen card;   // during the pause
-  Screen after;  // at the end
-};
-
-CardRun run_card() {
-  CardRun run;
-  console::Detached setup;
-  setup.stdout_sink = [](const std::string&) {};
-  setup.pause = [&](unsigned) { run.card = console::screen(); };
-  console::detach_for_test(setup);
-  vyqs();
-  run.after = console::screen();
-  return run;
-}
 
 // Whether the model of a terminal fed `bytes` shows `screen`: each cell's
 // glyph, its background, a text cell's colour and blink, and the cursor.

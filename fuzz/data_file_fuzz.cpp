@@ -158,13 +158,17 @@ void check_row(std::string_view line, const float* row, const Encoding& encoding
           "field padded to its width");
     check(field.find_first_not_of(' ', text.size()) == std::string_view::npos,
           "only spaces after the number");
-    // The text is the cell to five significant digits.
+    // The text is the cell to five significant digits: half a unit in the
+    // fifth digit, and the half unit in the last place that reading the text
+    // back into a single-precision value may add (1.00005e13 is stored just
+    // below itself, shown as 1e+13, and 1e13 read back lies below 1e13).
     float back = 0;
     std::size_t consumed = 0;
     check(read_in_memory(text, back, consumed) == ReadStatus::stored && consumed == text.size(),
           "text reads back");
     const double v = row[j];
-    check(std::fabs(back - v) <= 5.0001e-5 * std::fabs(v) + 1.5e-45, "text close to the cell");
+    check(std::fabs(back - v) <= 5.0001e-5 * std::fabs(v) + 0x1p-24 * std::fabs(back) + 1.5e-45,
+          "text close to the cell");
   }
 }
 

@@ -13,28 +13,13 @@
 #include "console/console.h"
 #include "console/testing.h"
 #include "tests/support/golden.h"
+#include "tests/support/card_run.h"
 #include "console/render.h"
 #include "console/terminfo.h"
 
 namespace {
 
 using console::Screen;
-
-struct CardRun {
-  Screen card;   // during the pause
-  Screen after;  // at the end
-};
-
-CardRun run_card() {
-  CardRun run;
-  console::Detached setup;
-  setup.stdout_sink = [](const std::string&) {};
-  setup.pause = [&](unsigned) { run.card = console::screen(); };
-  console::detach_for_test(setup);
-  vyqs();
-  run.after = console::screen();
-  return run;
-}
 
 // Every byte the terminal gets: both frames, then the reset at exit; empty
 // when the machine has no entry for `term`.
