@@ -15,7 +15,11 @@
 # A static program (the musl builds) takes no preloaded shim: its pauses
 # are skipped by GRIDLET_NO_PAUSE instead, and its frames, no longer told
 # apart, go out of the reference in one write. STARTUP_NO_PAUSE=1 measures
-# any build so, for a like-for-like comparison.
+# any build so, for a like-for-like comparison. STARTUP_PARTS=1 prices, in
+# the same rounds, the start-up work Cardlet does beyond its reference, one
+# part at a time (bench/startup_parts.c): the reference with the signals
+# taken over, with the terminfo search, with the job-control checks, with
+# the program's own imported symbols bound, and with all four.
 #
 #   bench/startup.sh [build-folder ...] [rounds]
 set -eu
@@ -37,6 +41,7 @@ cc=${CC:-cc}
 # (static, for the static builds).
 reference_cc=${REFERENCE_CC:-$cc}
 no_pause=${STARTUP_NO_PAUSE:-}
+parts=${STARTUP_PARTS:-}
 for build in $builds; do
   for program in "$build/cardlet/cardlet" "$build/gridlet/gridlet"; do
     if [ ! -x "$program" ]; then
@@ -130,6 +135,34 @@ C
   $reference_cc -O2 -o "$work/${name}_c" "$work/$name.c"
 }
 
+# Copies of Cardlet's reference `name`, each with one part of the work the
+# program `program` does beyond it, and one with all; built as the
+# reference is, those that bind the program's imports also as the programs
+# are linked: bound at start (-z now).
+part_references() {
+  name=$1
+  program=$2
+  nm -D --undefined-only "$program" | awk '$1 == "U" { sub(/@.*/, "", $2); print $2 }' |
+    grep -v -x -e '__libc_start_main' -e '__cxa_finalize' -e '__tls_get_addr' -e '_dl_find_object' \
+      -e 'stdout' -e 'stderr' >"$work/$name.imports"
+  {
+    echo '/* The program'"'"'s imports, by address only: never called. */'
+    sed 's/.*/extern char &[];/' "$work/$name.imports"
+    echo 'void* volatile startup_bound[] = {'
+    sed 's/.*/  &,/' "$work/$name.imports"
+    echo '};'
+  } >"$work/$name.imports.c"
+  # No built-in declaration applies to an address.
+  $reference_cc -O2 -fno-builtin -c -o "$work/$name.imports.o" "$work/$name.imports.c"
+  for part in SIGNALS:signals TERMINFO:terminfo JOBS:jobs; do
+    $reference_cc -O2 "-DPART_${part%%:*}" -o "$work/${name}_${part#*:}" "$work/$name.c" \
+      "$here/startup_parts.c"
+  done
+  $reference_cc -O2 -Wl,-z,now -o "$work/${name}_symbols" "$work/$name.c" "$work/$name.imports.o"
+  $reference_cc -O2 -Wl,-z,now -DPART_SIGNALS -DPART_TERMINFO -DPART_JOBS \
+    -o "$work/${name}_parts" "$work/$name.c" "$here/startup_parts.c" "$work/$name.imports.o"
+}
+
 printf '#include <stdio.h>\nint main(void) { puts("hello, world"); return 0; }\n' >"$work/hello.c"
 $reference_cc -O2 -o "$work/hello_c" "$work/hello.c"
 
@@ -155,9 +188,15 @@ for build in $builds; do
   capture "gridlet.$n" "$folder/gridlet/gridlet"
   reference "cardlet.$n" no
   reference "gridlet.$n" yes
+  [ -z "$parts" ] || part_references "cardlet.$n" "$folder/cardlet/cardlet"
   set -- "$@" "cardlet.$n=$folder/cardlet/cardlet:cardlet_c.$n" \
     "gridlet.$n=$folder/gridlet/gridlet:gridlet_c.$n" \
     "cardlet_c.$n=$work/cardlet.${n}_c:hello_c" "gridlet_c.$n=$work/gridlet.${n}_c:hello_c"
+  if [ -n "$parts" ]; then
+    for part in signals terminfo jobs symbols parts; do
+      set -- "$@" "cardlet_$part.$n=$work/cardlet.${n}_$part:cardlet_c.$n"
+    done
+  fi
 done
 set -- "$@" "hello_c=$work/hello_c"
 echo "in an 80x25 pseudo-terminal (TERM=xterm-256color):"

@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-enum { kMaxPrograms = 16 };
+enum { kMaxPrograms = 32 };
 
 struct Program {
   const char* name;
