@@ -838,31 +838,37 @@ void Renderer::first_frame(const Screen& screen) {
 // redraw when that leaves fewer cells to paint.
 void Renderer::next_frame(const Screen& screen) {
   Painter painter(*this);
-  if (can_erase()) {
-    int changed = 0;
-    const int cols = visible_cols(state_.size);
-    const int rows = visible_rows(state_.size);
-    for (int row = 0; row < rows; ++row) {
-      const Look* front = painter.front_row(row);
-      const Look* back = painter.back_row(row);
-      if (std::equal(back, back + cols, front)) continue;
-      for (int col = 0; col < cols; ++col) changed += front[col] != back[col] ? 1 : 0;
-    }
-    // An erase to the commonest blank background leaves those blanks
-    // right, and without colours every blank: worth it when that leaves
-    // fewer cells to paint.
-    if (changed > kEraseWorth) {
-      const std::array<int, kBackgrounds> blanks = blanks_by_background(back_.data(), state_.size);
-      const auto most = std::max_element(blanks.begin(), blanks.end());
-      const int kept = traits_.colours == ColourMode::kNone
-                           ? std::accumulate(blanks.begin(), blanks.end(), 0)
-                           : *most;
-      if (rows * cols - kept + kEraseWorth < changed) {
-        painter.erase(static_cast<int>(most - blanks.begin()));
-      }
-    }
+  // An erase to the commonest blank background leaves those blanks
+  // right, and without colours every blank: worth it when that leaves
+  // fewer cells to paint.
+  if (can_erase() && changed_cells(kEraseWorth) > kEraseWorth) {
+    const std::array<int, kBackgrounds> blanks = blanks_by_background(back_.data(), state_.size);
+    const auto most = std::max_element(blanks.begin(), blanks.end());
+    const int kept = traits_.colours == ColourMode::kNone
+                         ? std::accumulate(blanks.begin(), blanks.end(), 0)
+                         : *most;
+    const int worth = visible_rows(state_.size) * visible_cols(state_.size) - kept + kEraseWorth;
+    if (changed_cells(worth) > worth) painter.erase(static_cast<int>(most - blanks.begin()));
   }
   painter.paint(screen);
+}
+
+// The visible cells the terminal shows otherwise than the screen, counted
+// only as far as `at_most` and one more: all a threshold needs to know.
+int Renderer::changed_cells(int at_most) const {
+  int changed = 0;
+  const int cols = visible_cols(state_.size);
+  const int rows = visible_rows(state_.size);
+  for (int row = 0; row < rows; ++row) {
+    const Look* front = front_.data() + row * cols;
+    const Look* back = back_.data() + row * kColumns;
+    if (std::equal(back, back + cols, front)) continue;
+    for (int col = 0; col < cols; ++col) {
+      changed += front[col] != back[col] ? 1 : 0;
+      if (changed > at_most) return changed;
+    }
+  }
+  return changed;
 }
 
 // Plain text: the rows down to the last one with text, each without its

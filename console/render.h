@@ -115,6 +115,7 @@ class Renderer {
   void prepare_restore();
   void frame_on_screen(const Screen& screen, TerminalSize size);
   bool can_erase() const;
+  int changed_cells(int at_most) const;
   void look_at(const Screen& screen);
   void first_frame(const Screen& screen);
   void next_frame(const Screen& screen);

@@ -377,6 +377,32 @@ TEST(RendererFrames, ClearsInsteadOfRepaintingWhenThatIsShorter) {
   }
 }
 
+// The clear is taken once the cells to repaint outnumber, by more than the
+// clear's own cost, those it would leave to paint again: text kept on the
+// screen is repainted after a clear, so it raises the bar by its cells.
+TEST(RendererFrames, ClearsOnlyPastTheCellsItWouldLeaveToPaint) {
+  struct Case {
+    int kept_text;  // cells of text alike in both frames
+    int cleared;    // cells of text blank in the second
+    bool clears;
+  };
+  const Case cases[] = {{0, 2, false}, {0, 3, true}, {10, 12, false}, {10, 13, true},
+                        {0, kColumns * kRows, true}};
+  for (const Case& c : cases) {
+    Screen first;
+    write(first, std::string(static_cast<std::size_t>(c.kept_text), 'x'));
+    first.set_textbackground(4);
+    write(first, std::string(static_cast<std::size_t>(c.cleared), '#'));
+    Renderer renderer = make_renderer(ColourMode::kAnsi16, true);
+    renderer.frame(first, {});
+    Screen second;
+    write(second, std::string(static_cast<std::size_t>(c.kept_text), 'x'));
+    const std::string out = renderer.frame(second, {});
+    EXPECT_EQ(out.find(kEsc + "2J") != std::string::npos, c.clears)
+        << c.kept_text << " kept, " << c.cleared << " cleared";
+  }
+}
+
 TEST(RendererColours, MapDosNumbersOntoAnsi) {
   struct Case {
     int fg, bg;
