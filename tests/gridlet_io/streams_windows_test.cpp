@@ -85,6 +85,16 @@ TEST(WindowsStreams, SameFileGuardByVolumeAndFileIndex) {
   EXPECT_EQ(read_bytes(dir.file("data")), data);
 }
 
+// Standard output's file identity while `file` stands in for it, as a
+// redirection would have it.
+std::optional<FileId> standard_output_through(HANDLE file) {
+  const HANDLE was = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, file);
+  const std::optional<FileId> output = platform::standard_output();
+  SetStdHandle(STD_OUTPUT_HANDLE, was);
+  return output;
+}
+
 // Standard output on a disk file is known by the same volume and file
 // index, and that file is neither read nor cut.
 TEST(WindowsStreams, TheFileStandardOutputWritesToIsRefusedAndKeptWhole) {
@@ -94,10 +104,7 @@ TEST(WindowsStreams, TheFileStandardOutputWritesToIsRefusedAndKeptWhole) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  const HANDLE was = GetStdHandle(STD_OUTPUT_HANDLE);
-  SetStdHandle(STD_OUTPUT_HANDLE, file);
-  const std::optional<FileId> output = platform::standard_output();
-  SetStdHandle(STD_OUTPUT_HANDLE, was);
+  const std::optional<FileId> output = standard_output_through(file);
   CloseHandle(file);
   ASSERT_TRUE(output);
 
@@ -120,10 +127,7 @@ TEST(WindowsStreams, StandardOutputHoldingItsFileUnsharedIsKnownToo) {
   const HANDLE file = CreateFileA(dir.file("out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  const HANDLE was = GetStdHandle(STD_OUTPUT_HANDLE);
-  SetStdHandle(STD_OUTPUT_HANDLE, file);
-  const std::optional<FileId> output = platform::standard_output();
-  SetStdHandle(STD_OUTPUT_HANDLE, was);
+  const std::optional<FileId> output = standard_output_through(file);
   ASSERT_TRUE(output);
   EXPECT_EQ(platform::identify_path(dir.file("out").c_str()), output);
 
