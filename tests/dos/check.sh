@@ -96,6 +96,15 @@ video_is() {
   [ "$got" = "$2" ] || fail "$1: video state '$got', expected '$2'"
 }
 
+# A card run NAME: the card at its pause and the blank screen after, exit
+# status STATUS, and the 80x25 colour mode with blink and INT 1Bh given back.
+card_run_is() {
+  screen_is "$1.MID" title_card_pause.txt
+  screen_is "$1.END" title_card_after.txt
+  status_is "$1" "$2"
+  video_is "$1" "3 24 1 1"
+}
+
 # NAME.MEM: the block after the program's as SNAP filled it. DOSBox itself
 # writes the 6 bytes below a .COM's 64 KiB top before the program's first
 # instruction, wherever its block ends (a DOS of the time put SP at the
@@ -158,10 +167,7 @@ case $scenario in
   cardlet_card)
     run_dos "$scratch" "SNAP 27 CARD CARDLET.COM" "SNAP /N 27 NIGHT CARDLET.COM"
     for run in CARD NIGHT; do
-      screen_is $run.MID title_card_pause.txt
-      screen_is $run.END title_card_after.txt
-      status_is $run 0
-      video_is $run "3 24 1 1"
+      card_run_is $run 0
     done
     ;;
   cardlet_no_pause)
@@ -173,10 +179,7 @@ case $scenario in
     run_dos "$scratch" "SNAP /C 27 BREAK CARDLET.COM" "SNAP /2 27 TWO CARDLET.COM" \
       "SNAP /B 27 BRK CARDLET.COM"
     for run in BREAK TWO BRK; do
-      screen_is $run.MID title_card_pause.txt
-      screen_is $run.END title_card_after.txt
-      status_is $run 130
-      video_is $run "3 24 1 1"
+      card_run_is $run 130
     done
     ;;
   cardlet_rows)
